@@ -1,0 +1,70 @@
+// application - the Application's construction and shutdown, and the log file
+
+#include "app/application.h"
+
+namespace {
+
+// Whole log lines of the shutdown.
+const char* const ttfQuitLine = "TTF_Quit: Uvo\xBE\xF2ujem kni\x9Enice pre TTF fonty";
+const char* const sdlQuitLine = "SDL_Quit: Uvo\xBE\xF2ujem SDL";
+
+}  // namespace
+
+Logger::Logger(const std::string& fileName) : file(fileName, std::ios::out | std::ios::trunc)
+{
+    writeLine("=================");
+    writeLine("   Vindrasolek");
+    writeLine("=================");
+}
+
+void Logger::writeLine(const std::string& text)
+{
+    file << text << '\n';
+    file.flush();
+}
+
+Application::Application()
+    : logger("log.txt"),
+      screen(nullptr),
+      screenRect{0, 0, 0, 0},
+      uiFont(nullptr),
+      darkGreen{},
+      paleGreen{},
+      offWhite{},
+      midGray{},
+      dimGray{},
+      paleRed{},
+      labelFont(nullptr),
+      readoutFont(nullptr),
+      lightGray{},
+      nearBlack{},
+      brightGreen{},
+      skyBlue{},
+      windowWidth(1000),
+      windowHeight(400),
+      bitsPerPixel(32),
+      mouseX(0),
+      mouseY(0),
+      leftButtonDown(false),
+      rightButtonDown(false),
+      ctrlDown(false),
+      altDown(false),
+      activeAxis(-1),
+      allOfAnchor(0.0),
+      allOfCurrent(0.0),
+      anyOfAnchor(0.0),
+      anyOfCurrent(0.0)
+{
+}
+
+Application::~Application()
+{
+    for (TTF_Font* font : {uiFont, labelFont, readoutFont}) {
+        if (font != nullptr) TTF_CloseFont(font);
+    }
+    // Both calls are harmless when start-up never reached the libraries or already quit SDL.
+    TTF_Quit();
+    logger.writeLine(ttfQuitLine);
+    SDL_Quit();
+    logger.writeLine(sdlQuitLine);
+}

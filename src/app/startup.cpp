@@ -1,0 +1,133 @@
+// startup - reads config.txt, starts SDL and SDL_ttf, opens the window, loads the data, opens the fonts
+
+#include "app/application.h"
+
+#include <fstream>
+
+namespace {
+
+// Log texts, split where a hex escape would otherwise swallow the next letter.
+const char* const sdlInitDone = "SDL_Init: SDL bolo \xFAspe\x9Ane inicializovan\xE9";
+const char* const sdlInitFailed = "!SDL_Init: Nastala chyba pri inicializ\xE1" "cii SDL: ";
+const char* const ttfInitDone = "TTF_Init: Kni\x9Enice pre TTF fonty boli \xFAspe\x9Ane na\xE8\xEDtan\xE9";
+const char* const ttfInitFailed =
+    "!TTF_Init: Nastala chyba pri na\xE8\xEDtavan\xED kni\x9En\xED" "c pre TTF fonty: ";
+const char* const videoModeDone = "SDL_SetVideoMode: Rozl\xED\x9A" "enie nastaven\xE9 na ";
+const char* const videoModeDepth = " pixelov, farebn\xE1 h\xE5" "bka ";
+const char* const videoModeFailed = "SDL_SetVideoMode: Nastala chyba pri nastavovan\xED rozl\xED\x9A" "enia ";
+const char* const fontDone = "TTF_OpenFont: TTF font ";
+const char* const fontDoneEnd = " bol \xFAspe\x9Ane na\xE8\xEDtan\xFD";
+const char* const fontFailed = "!TTF_OpenFont: Nastala chyba pri na\xE8\xEDtavan\xED fontu ";
+
+constexpr Uint32 initFlags = SDL_INIT_TIMER | SDL_INIT_VIDEO;
+constexpr Uint32 videoFlags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_ANYFORMAT;
+constexpr Uint32 softwareVideoFlags = SDL_DOUBLEBUF | SDL_ANYFORMAT;
+constexpr double dragStartValue = -100.0;
+
+void setPalette(Application& app)
+{
+    app.darkGreen = {70, 120, 70, 0};
+    app.paleGreen = {190, 240, 190, 0};
+    app.offWhite = {250, 250, 250, 0};
+    app.midGray = {110, 110, 110, 0};
+    app.dimGray = {100, 100, 100, 0};
+    app.paleRed = {255, 201, 201, 0};
+    app.lightGray = {240, 240, 240, 0};
+    app.nearBlack = {20, 20, 20, 0};
+    app.brightGreen = {0, 230, 0, 0};
+    app.skyBlue = {110, 200, 240, 0};
+}
+
+}  // namespace
+
+bool startUp(Application& app)
+{
+    std::string dataPath;
+    readConfig(app, dataPath);
+    if (!initLibraries(app)) return false;
+    if (!setVideoMode(app, app.windowWidth, app.windowHeight, app.bitsPerPixel)) return false;
+    setCaption("Vindrasolek");
+    loadDataFile(app, dataPath);
+    app.uiFont = openFont(app, 13, "tahoma");
+    app.labelFont = openFont(app, 11, "tahoma");
+    app.readoutFont = openFont(app, 13, "tahoma");
+    setPalette(app);
+    app.allOfAnchor = app.allOfCurrent = dragStartValue;
+    app.anyOfAnchor = app.anyOfCurrent = dragStartValue;
+    return true;
+}
+
+void readConfig(Application& app, std::string& dataPath)
+{
+    std::ifstream config("config.txt");
+    if (!config.is_open()) return;
+    std::string size;
+    readLine(config, size);
+    readLine(config, dataPath);
+    const std::vector<std::string> fields = split(size, ' ');
+    if (fields.size() == 2) {
+        app.windowWidth = static_cast<std::uint32_t>(toInt(fields[0]));
+        app.windowHeight = static_cast<std::uint32_t>(toInt(fields[1]));
+    }
+}
+
+bool initLibraries(Application& app)
+{
+    if (SDL_Init(initFlags) == -1) {
+        app.logger.writeLine(sdlInitFailed + std::string(SDL_GetError()));
+        return false;
+    }
+    app.logger.writeLine(sdlInitDone);
+    if (TTF_Init() == -1) {
+        app.logger.writeLine(ttfInitFailed + std::string(SDL_GetError()));
+        return false;
+    }
+    app.logger.writeLine(ttfInitDone);
+    return true;
+}
+
+bool setVideoMode(Application& app, std::uint32_t width, std::uint32_t height, std::int32_t depth)
+{
+    // SDL 1.2 sizes are 16-bit: the window opens at the low 16 bits of each value.
+    app.screenRect = {0, 0, static_cast<Uint16>(width), static_cast<Uint16>(height)};
+    app.bitsPerPixel = depth;
+    app.screen = SDL_SetVideoMode(app.screenRect.w, app.screenRect.h, depth, videoFlags);
+    if (app.screen == nullptr) {
+        app.screen = SDL_SetVideoMode(app.screenRect.w, app.screenRect.h, depth, softwareVideoFlags);
+    }
+    if (app.screen == nullptr) {
+        app.logger.writeLine(videoModeFailed + std::to_string(width) + "x" + std::to_string(height) + ": " +
+                             SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    app.logger.writeLine(videoModeDone + std::to_string(width) + " x " + std::to_string(height) + videoModeDepth +
+                         std::to_string(depth) + " bitov");
+    return true;
+}
+
+bool readLine(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line)) return false;
+    if (!in.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void setCaption(const std::string& text)
+{
+    const std::unique_ptr<char[]> caption = toCString(text);
+    SDL_WM_SetCaption(caption.get(), nullptr);
+}
+
+TTF_Font* openFont(Application& app, int pointSize, const std::string& family)
+{
+    const std::string fileName = family + ".ttf";
+    const std::unique_ptr<char[]> path = toCString(fileName);
+    TTF_Font* font = TTF_OpenFont(path.get(), pointSize);
+    if (font == nullptr) {
+        app.logger.writeLine(fontFailed + fileName + ": " + SDL_GetError());
+    } else {
+        app.logger.writeLine(fontDone + fileName + fontDoneEnd);
+    }
+    return font;
+}

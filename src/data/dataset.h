@@ -1,0 +1,91 @@
+// dataset - the table's cells, the axis order and flags, the range selections and the queries drawing asks
+// The seven containers are members of the Application; everything here works on them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Application;
+
+// One field of the data file: its bytes as written, and its number or category code.
+struct Cell {
+    std::string text;
+    double value;
+};
+
+// One axis of the plot, in the order the axes are laid out.
+struct AxisSlot {
+    std::string name;
+    bool visible;
+};
+
+// A marked range of a column's values, both ends included; low is never above high.
+struct ValueRange {
+    double low;
+    double high;
+};
+
+// A column's smallest and largest value (max never below 0.0).
+struct ColumnRange {
+    double min;
+    double max;
+};
+
+using CellList = std::vector<Cell>;
+using RangeList = std::vector<ValueRange>;
+using RangeMap = std::map<std::string, RangeList>;
+
+// Value of a cell still waiting for its number or category code while loading.
+constexpr double uncodedValue = -1.0;
+
+// Reads the data file into the dataset containers and logs whether it could be opened.
+void loadDataFile(Application& app, const std::string& path);
+
+// True when text begins with a byte from '0' to '9'.
+bool beginsWithDigit(std::string_view text);
+
+// True when some cell's text does not begin with a digit: its values are category codes.
+bool isCategorical(const CellList& cells);
+
+// The decimal number text begins with (digits, optional fraction, optional exponent), whatever the locale.
+double leadingNumber(std::string_view text);
+
+// The column's flip flag; false for a name without an entry.
+bool isFlipped(const Application& app, const std::string& name);
+
+// Value of the column's cell r; -1.0 when the column has no cell r or no such column exists.
+double cellValue(const Application& app, const std::string& name, std::size_t r);
+
+// True when record r lies in some all-of range of every column that has both a cell r and all-of ranges.
+bool passesAllOf(const Application& app, std::size_t r);
+
+// True when no column with a cell r has any-of ranges, or r lies in one of them.
+bool passesAnyOf(const Application& app, std::size_t r);
+
+// Text of the first cell whose value equals x exactly; "Not found" when none does.
+std::string exactValueText(const Application& app, const std::string& name, double x);
+
+// Text of the earliest cell strictly nearest to x, with -1.0 as a textless first candidate.
+std::string nearestCategoryText(const Application& app, const std::string& name, double x);
+
+// Where x lies between the column's min (0) and max (100); -1.0 without a ColumnRange.
+double valuePercent(const Application& app, const std::string& name, double x);
+
+// The percent of x within range; 50 when the column's min equals its max.
+double percentInRange(double x, const ColumnRange& range);
+
+// The value at percent p of the range: min + (max - min) / 100 * p.
+double valueAtPercent(const ColumnRange& range, double p);
+
+// True when low <= v <= high.
+bool rangeHolds(const ValueRange& range, double v);
+
+// Number of records: the length of the longest cell list.
+std::size_t recordCount(const Application& app);
+
+// For every record, 1 when it passes both the all-of and the any-of test; evaluated once for all records.
+std::vector<std::uint8_t> recordsPassing(const Application& app);

@@ -1,0 +1,130 @@
+// plot_frame - one frame of the plot area: the axes with their labels, names and range marks
+// The frame's shared state (shown axes, filter answers) is built once here and handed to every part.
+
+#include "render/plot.h"
+
+#include <SDL_gfxPrimitives.h>
+
+#include "app/application.h"
+
+namespace {
+
+constexpr int labelOutline = 1;
+constexpr int nameOutline = 1;
+constexpr std::int64_t topLabelY = 4;
+constexpr std::int64_t nameBelowAxis = 15;
+constexpr std::int64_t tickHalfWidth = 2;
+constexpr Uint8 opaque = 255;
+
+template <typename Value>
+const Value* findIn(const std::map<std::string, Value>& map, const std::string& name)
+{
+    const auto found = map.find(name);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+void drawValueLabel(const Application& app, const std::string& text, std::int64_t x, std::int64_t y)
+{
+    SDL_Surface* image = renderOutlinedText(app.labelFont, text, app.lightGray, app.nearBlack, labelOutline);
+    if (image == nullptr) return;
+    placeImage(app, image, labelLeft(app, x, image->w), y);
+}
+
+void drawAxisName(const Application& app, const std::string& name, std::int64_t x)
+{
+    SDL_Surface* image = renderOutlinedText(app.uiFont, name, app.paleGreen, app.dimGray, nameOutline);
+    if (image == nullptr) return;
+    placeImage(app, image, nameLeft(app, x, image->w), axisBottom(app) + nameBelowAxis);
+}
+
+void drawRangeMarks(const Application& app, const ShownAxis& axis, const RangeList* ranges, SDL_Color colour)
+{
+    if (ranges == nullptr) return;
+    for (const ValueRange& range : *ranges) {
+        drawRangeMark(app, axis.x, rowOn(app, axis, range.low), rowOn(app, axis, range.high), colour);
+    }
+}
+
+}  // namespace
+
+FramePlan planFrame(const Application& app)
+{
+    FramePlan frame;
+    frame.passing = recordsPassing(app);
+    int ordinal = 0;
+    for (std::size_t index = 0; index < app.axes.size(); ++index) {
+        const AxisSlot& slot = app.axes[index];
+        if (!slot.visible) continue;
+        frame.shown.push_back({index, &slot.name, findIn(app.columns, slot.name),
+                               findIn(app.columnRanges, slot.name), findIn(app.allOfRanges, slot.name),
+                               findIn(app.anyOfRanges, slot.name), isFlipped(app, slot.name),
+                               axisXAt(app, ordinal)});
+        ++ordinal;
+    }
+    return frame;
+}
+
+bool recordPasses(const FramePlan& frame, std::size_t r)
+{
+    return r < frame.passing.size() && frame.passing[r] != 0;
+}
+
+double percentOn(const ShownAxis& axis, double value)
+{
+    // The answer valuePercent gives for a column without a ColumnRange.
+    if (axis.range == nullptr) return -1.0;
+    return percentInRange(value, *axis.range);
+}
+
+Sint16 rowOn(const Application& app, const ShownAxis& axis, double value)
+{
+    return toPixel(percentToRow(app.windowHeight, axis.flipped, percentOn(axis, value)));
+}
+
+void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+              SDL_Color colour, Uint8 alpha)
+{
+    aalineRGBA(app.screen, toPixel(x1), toPixel(y1), toPixel(x2), toPixel(y2), colour.r, colour.g, colour.b,
+               alpha);
+}
+
+void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,
+                   SDL_Color colour)
+{
+    drawLine(app, x, lowRow, x, highRow, colour, opaque);
+    drawLine(app, x - tickHalfWidth, lowRow, x + tickHalfWidth, lowRow, colour, opaque);
+    drawLine(app, x - tickHalfWidth, highRow, x + tickHalfWidth, highRow, colour, opaque);
+}
+
+void drawPlot(const Application& app)
+{
+    const FramePlan frame = planFrame(app);
+    const std::int64_t bottom = axisBottom(app);
+    // The axis a swap is being dragged from shows no marks, so the user sees which one moves.
+    const bool swapping = !app.ctrlDown && !app.altDown;
+
+    for (std::size_t k = 0; k < frame.shown.size(); ++k) {
+        const ShownAxis& axis = frame.shown[k];
+        const std::string& name = *axis.name;
+        if (axis.range != nullptr) {
+            // Each end is labelled with the value drawn there.
+            const double bottomValue = axis.flipped ? axis.range->max : axis.range->min;
+            const double topValue = axis.flipped ? axis.range->min : axis.range->max;
+            drawValueLabel(app, exactValueText(app, name, bottomValue), axis.x, bottom);
+            drawValueLabel(app, exactValueText(app, name, topValue), axis.x, topLabelY);
+        }
+        drawAxisName(app, name, axis.x);
+        if (k + 1 < frame.shown.size()) drawRecordSegments(app, frame, static_cast<int>(k));
+
+        const bool active = app.activeAxis >= 0 && axis.index == static_cast<std::size_t>(app.activeAxis);
+        if (active && swapping) {
+            drawLine(app, axis.x, axisTop, axis.x, bottom, app.brightGreen, opaque);
+            continue;
+        }
+        drawLine(app, axis.x, axisTop, axis.x, bottom, app.darkGreen, opaque);
+        drawRangeMarks(app, axis, axis.allOf, app.brightGreen);
+        drawRangeMarks(app, axis, axis.anyOf, app.skyBlue);
+    }
+
+    drawPointerFeedback(app, frame);
+}

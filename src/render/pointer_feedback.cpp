@@ -1,0 +1,124 @@
+// pointer_feedback - what the plot shows under the mouse: the hover band, the swap target, the value read-out
+// Also the read-out texts, kept apart from drawing so they can be checked without a window.
+
+#include "render/plot.h"
+
+#include <algorithm>
+#include <locale>
+#include <sstream>
+
+#include "app/application.h"
+
+namespace {
+
+constexpr int readoutOutline = 2;
+constexpr std::int64_t readoutGapRight = 22;
+constexpr std::int64_t readoutGapLeft = 12;
+constexpr std::int64_t readoutBelowMouse = 10;
+constexpr int bandHalfWidth = 4;
+constexpr Uint8 opaque = 255;
+
+void drawReadout(const Application& app, const std::string& text)
+{
+    SDL_Surface* image = renderOutlinedText(app.readoutFont, text, app.lightGray, app.nearBlack, readoutOutline);
+    if (image == nullptr) return;
+    placeImage(app, image, readoutLeft(app, image->w), static_cast<std::int64_t>(app.mouseY) + readoutBelowMouse);
+}
+
+void drawHoverBand(const Application& app, const FramePlan& frame, const ShownAxis& axis)
+{
+    const std::string& name = *axis.name;
+    const int t = wholeMousePercent(app, name);
+    const int lo = std::max(t - bandHalfWidth, 0);
+    const int hi = std::min(t + bandHalfWidth, 100);
+
+    if (axis.cells != nullptr) {
+        const CellList& cells = *axis.cells;
+        for (std::size_t r = 0; r < cells.size(); ++r) {
+            const double q = percentOn(axis, cells[r].value);
+            if (lo <= q && q <= hi && recordPasses(frame, r)) {
+                drawHighlightedPolyline(app, frame, r, app.brightGreen);
+            }
+        }
+    }
+    drawReadout(app, bandReadoutText(app, name, lo, hi));
+    drawLine(app, axis.x, toPixel(percentToY(app, name, lo)), axis.x, toPixel(percentToY(app, name, hi)),
+             app.brightGreen, opaque);
+}
+
+void drawSwapTarget(const Application& app, const ShownAxis& axis)
+{
+    if (app.activeAxis == -1) return;
+    drawLine(app, axis.x, axisTop, axis.x, axisBottom(app), app.brightGreen, opaque);
+}
+
+void drawValueFeedback(const Application& app, const ShownAxis& nearest)
+{
+    // During a range drag the read-out stays with the dragged axis wherever the mouse goes.
+    const bool dragging = app.leftButtonDown && app.activeAxis >= 0 &&
+                          static_cast<std::size_t>(app.activeAxis) < app.axes.size();
+    const std::string& name = dragging ? app.axes[static_cast<std::size_t>(app.activeAxis)].name : *nearest.name;
+
+    drawReadout(app, valueReadoutText(app, name, wholeMousePercent(app, name)));
+    if (!dragging) return;
+
+    // With Ctrl and Alt both held the press and the release work on the any-of pair.
+    const bool anyOf = app.altDown;
+    const double anchor = anyOf ? app.anyOfAnchor : app.allOfAnchor;
+    const double current = anyOf ? app.anyOfCurrent : app.allOfCurrent;
+    drawRangeMark(app, axisX(app, name), valueRow(app, name, anchor), valueRow(app, name, current),
+                  anyOf ? app.skyBlue : app.brightGreen);
+}
+
+}  // namespace
+
+void drawPointerFeedback(const Application& app, const FramePlan& frame)
+{
+    if (!inPlotBand(app, app.mouseY)) return;
+    const AxisPick nearest = nearestAxis(app, app.mouseX);
+    if (nearest.index == -1 || static_cast<std::size_t>(nearest.ordinal) >= frame.shown.size()) return;
+    const ShownAxis& axis = frame.shown[static_cast<std::size_t>(nearest.ordinal)];
+
+    if (app.ctrlDown || app.altDown) {
+        drawValueFeedback(app, axis);
+    } else if (app.leftButtonDown) {
+        drawSwapTarget(app, axis);
+    } else {
+        drawHoverBand(app, frame, axis);
+    }
+}
+
+std::int64_t readoutLeft(const Application& app, int w)
+{
+    const std::int64_t mouseX = app.mouseX;
+    const std::int64_t width = app.windowWidth;
+    if (mouseX + w + readoutGapRight < width) return mouseX + readoutGapRight;
+    return mouseX - w - readoutGapLeft;
+}
+
+std::string valueText(const Application& app, const std::string& name, double value)
+{
+    const auto cells = app.columns.find(name);
+    if (cells != app.columns.end() && isCategorical(cells->second)) return nearestCategoryText(app, name, value);
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
+}
+
+std::string bandReadoutText(const Application& app, const std::string& name, int lo, int hi)
+{
+    const auto range = app.columnRanges.find(name);
+    if (range == app.columnRanges.end()) return std::string();
+    const std::string low = valueText(app, name, valueAtPercent(range->second, lo));
+    const std::string high = valueText(app, name, valueAtPercent(range->second, hi));
+    // The value at the lower screen edge of the band comes first.
+    return isFlipped(app, name) ? high + " - " + low : low + " - " + high;
+}
+
+std::string valueReadoutText(const Application& app, const std::string& name, int t)
+{
+    const auto range = app.columnRanges.find(name);
+    if (range == app.columnRanges.end()) return std::string();
+    return valueText(app, name, valueAtPercent(range->second, t));
+}

@@ -1,0 +1,44 @@
+// polylines - the records as translucent lines between neighbouring shown axes
+
+#include "render/plot.h"
+
+#include "app/application.h"
+
+namespace {
+
+// Fixed colour of a record's segments; many records running together brighten the plot.
+constexpr SDL_Color recordColour = {255, 255, 255, 0};
+constexpr Uint8 recordAlpha = 50;
+constexpr Uint8 highlightAlpha = 70;
+
+}  // namespace
+
+void drawRecordSegments(const Application& app, const FramePlan& frame, int ordinal)
+{
+    const std::size_t k = static_cast<std::size_t>(ordinal);
+    if (ordinal < 0 || k + 1 >= frame.shown.size()) return;
+    const ShownAxis& left = frame.shown[k];
+    const ShownAxis& right = frame.shown[k + 1];
+    if (left.cells == nullptr || right.cells == nullptr) return;
+
+    const CellList& leftCells = *left.cells;
+    const CellList& rightCells = *right.cells;
+    for (std::size_t r = 0; r < leftCells.size(); ++r) {
+        // A record beyond the right column's length has no segment into it.
+        if (r >= rightCells.size() || !recordPasses(frame, r)) continue;
+        drawLine(app, left.x, rowOn(app, left, leftCells[r].value), right.x,
+                 rowOn(app, right, rightCells[r].value), recordColour, recordAlpha);
+    }
+}
+
+void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour)
+{
+    for (std::size_t k = 0; k + 1 < frame.shown.size(); ++k) {
+        const ShownAxis& left = frame.shown[k];
+        const ShownAxis& right = frame.shown[k + 1];
+        if (left.cells == nullptr || right.cells == nullptr) continue;
+        if (r >= left.cells->size() || r >= right.cells->size()) continue;
+        drawLine(app, left.x, rowOn(app, left, (*left.cells)[r].value), right.x,
+                 rowOn(app, right, (*right.cells)[r].value), colour, highlightAlpha);
+    }
+}

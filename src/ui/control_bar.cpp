@@ -1,0 +1,85 @@
+// control_bar - the legend of all columns and the three buttons, drawn and hit-tested by one layout walk
+
+#include "ui/interaction.h"
+
+#include "app/application.h"
+#include "render/plot.h"
+
+namespace {
+
+constexpr std::int64_t firstItemX = 15;
+constexpr std::int64_t itemGap = 15;
+constexpr std::int64_t barAboveBottom = 30;
+constexpr int itemOutline = 1;
+
+struct Button {
+    ControlBarItemKind kind;
+    const char* text;
+};
+
+constexpr Button buttons[] = {
+    {ControlBarItemKind::Reverse, "Reverse"},
+    {ControlBarItemKind::Restore, "Restore"},
+    {ControlBarItemKind::Flip, "Flip"},
+};
+
+// Renders one item at x and, when it has an image, visits it and moves x past it.
+void layOutItem(const Application& app, const ControlBarItem& item, const std::string& text, SDL_Color fill,
+                SDL_Color outline, std::int64_t top, std::int64_t& x, const ControlBarVisit& visit)
+{
+    SDL_Surface* image = renderOutlinedText(app.uiFont, text, fill, outline, itemOutline);
+    // A text that cannot be rendered takes no room; the items after it close the gap.
+    if (image == nullptr) return;
+    const TextRect rect = {x, top, image->w, image->h};
+    visit(item, rect, image);
+    SDL_FreeSurface(image);
+    x += rect.w + itemGap;
+}
+
+}  // namespace
+
+bool strictlyInside(const TextRect& rect, std::int64_t x, std::int64_t y)
+{
+    return rect.x < x && x < rect.x + rect.w && rect.y < y && y < rect.y + rect.h;
+}
+
+void walkControlBar(const Application& app, const ControlBarVisit& visit)
+{
+    const std::int64_t top = static_cast<std::int64_t>(app.windowHeight) - barAboveBottom;
+    std::int64_t x = firstItemX;
+    // The legend follows the column names, so reordering the axes never moves an entry.
+    for (const auto& column : app.columns) {
+        const std::string& name = column.first;
+        const bool hidden = isColumnHidden(app, name);
+        layOutItem(app, {ControlBarItemKind::Legend, name}, name, hidden ? app.midGray : app.offWhite,
+                   hidden ? app.nearBlack : app.dimGray, top, x, visit);
+    }
+    for (const Button& button : buttons) {
+        layOutItem(app, {button.kind, std::string()}, button.text, app.paleRed, app.dimGray, top, x, visit);
+    }
+}
+
+bool isColumnHidden(const Application& app, const std::string& name)
+{
+    for (const AxisSlot& slot : app.axes) {
+        if (slot.name == name && !slot.visible) return true;
+    }
+    return false;
+}
+
+void drawControlBar(const Application& app)
+{
+    walkControlBar(app, [&app](const ControlBarItem&, const TextRect& rect, SDL_Surface* image) {
+        SDL_Rect at = {toPixel(rect.x), toPixel(rect.y), static_cast<Uint16>(rect.w), static_cast<Uint16>(rect.h)};
+        SDL_UpperBlit(image, nullptr, app.screen, &at);
+    });
+}
+
+ControlBarItem controlBarItemAt(const Application& app, std::int64_t x, std::int64_t y)
+{
+    ControlBarItem hit = {ControlBarItemKind::None, std::string()};
+    walkControlBar(app, [&hit, x, y](const ControlBarItem& item, const TextRect& rect, SDL_Surface*) {
+        if (strictlyInside(rect, x, y)) hit = item;
+    });
+    return hit;
+}

@@ -1,0 +1,100 @@
+// mouse_handlers - what a press, a motion and a release mean where the mouse is
+// The handlers keep no state of their own; a drag lives in activeAxis and the drag pairs.
+
+#include "ui/interaction.h"
+
+#include "app/application.h"
+#include "render/plot.h"
+
+namespace {
+
+// Axis names stand this far below the axis bottom, as the plot draws them.
+constexpr std::int64_t nameBelowAxis = 15;
+constexpr int nameOutline = 1;
+
+bool modifierHeld(const Application& app)
+{
+    return app.ctrlDown || app.altDown;
+}
+
+// Flips every shown axis whose name rectangle strictly holds (x, y); overlapping names flip together.
+void flipAxesNamedAt(Application& app, std::int64_t x, std::int64_t y)
+{
+    const std::int64_t top = axisBottom(app) + nameBelowAxis;
+    int ordinal = 0;
+    for (const AxisSlot& slot : app.axes) {
+        if (!slot.visible) continue;
+        const std::int64_t axis = axisXAt(app, ordinal++);
+        SDL_Surface* image = renderOutlinedText(app.uiFont, slot.name, app.paleGreen, app.dimGray, nameOutline);
+        if (image == nullptr) continue;
+        // The plot shifts a name that crosses a window edge back inside; the rectangle it reacts to stays.
+        const TextRect rect = {centredLeft(axis, image->w), top, image->w, image->h};
+        SDL_FreeSurface(image);
+        if (strictlyInside(rect, x, y)) toggleAxisFlip(app, slot.name);
+    }
+}
+
+// Runs the command of a control-bar item; true when the release is handled by it alone.
+bool runControlBarItem(Application& app, const ControlBarItem& item)
+{
+    switch (item.kind) {
+    case ControlBarItemKind::Legend:
+        toggleColumnVisible(app, item.name);
+        return true;
+    case ControlBarItemKind::Reverse:
+        reverseAxes(app);
+        break;
+    case ControlBarItemKind::Restore:
+        restoreAxes(app);
+        break;
+    case ControlBarItemKind::Flip:
+        flipAllAxes(app);
+        break;
+    case ControlBarItemKind::None:
+        break;
+    }
+    return false;
+}
+
+// A swap, or with Ctrl or Alt a commit, when the release is in the band and a drag is armed.
+void finishDrag(Application& app, std::int32_t x)
+{
+    if (!inPlotBand(app, app.mouseY) || app.activeAxis == -1) return;
+    if (modifierHeld(app)) {
+        commitRangeDrag(app);
+        return;
+    }
+    const AxisPick target = nearestAxis(app, x);
+    if (target.index != -1 && target.index != app.activeAxis) {
+        swapAxes(app, static_cast<std::size_t>(app.activeAxis), static_cast<std::size_t>(target.index));
+    }
+}
+
+}  // namespace
+
+void onMouseButtonDown(Application& app, std::int32_t x)
+{
+    if (!inPlotBand(app, app.mouseY)) return;
+    // A press in the band always arms a drag, with or without a modifier.
+    app.activeAxis = nearestAxis(app, x).index;
+    if (app.activeAxis != -1 && modifierHeld(app)) beginRangeDrag(app);
+}
+
+void onMouseMotion(Application& app)
+{
+    if (!inPlotBand(app, app.mouseY) || !app.leftButtonDown || !modifierHeld(app) || app.activeAxis == -1) return;
+    trackRangeDrag(app);
+}
+
+void onMouseButtonUp(Application& app, std::int32_t x, std::int32_t y, bool left)
+{
+    if (left) {
+        flipAxesNamedAt(app, x, y);
+        if (!runControlBarItem(app, controlBarItemAt(app, x, y))) finishDrag(app, x);
+    } else if (inPlotBand(app, app.mouseY) && !modifierHeld(app)) {
+        const AxisPick nearest = nearestAxis(app, x);
+        if (nearest.index != -1) clearRangesAt(app, app.axes[static_cast<std::size_t>(nearest.index)].name);
+    }
+    // Every release ends the drag, so a right release during a left drag leaves nothing for the left one.
+    app.activeAxis = -1;
+}

@@ -1,0 +1,186 @@
+// control_bar_test - the legend and the buttons: their order and places, their colours, and what a point hits
+
+#include <string>
+#include <vector>
+
+#include "ui_support.h"
+
+namespace {
+
+std::string describe(const ControlBarItem& item)
+{
+    switch (item.kind) {
+    case ControlBarItemKind::None: return "nothing";
+    case ControlBarItemKind::Legend: return "legend " + item.name;
+    case ControlBarItemKind::Reverse: return "Reverse";
+    case ControlBarItemKind::Restore: return "Restore";
+    case ControlBarItemKind::Flip: return "Flip";
+    }
+    return "?";
+}
+
+// What a placed text is as an item of the bar.
+std::string itemOf(const PlacedText& placed, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        if (placed.text == name) return "legend " + name;
+    }
+    return placed.text;
+}
+
+struct Walked {
+    std::string item;
+    TextRect rect;
+};
+
+std::vector<Walked> walk(const Application& app)
+{
+    std::vector<Walked> walked;
+    walkControlBar(app, [&walked](const ControlBarItem& item, const TextRect& rect, SDL_Surface* image) {
+        EXPECT_NE(image, nullptr);
+        walked.push_back({describe(item), rect});
+    });
+    return walked;
+}
+
+class ControlBar : public InWorkingDirectory {};
+
+struct BarSetup {
+    const char* label;
+    std::string csv;
+    std::uint32_t width;
+    std::vector<std::string> legend;
+    std::size_t items;
+};
+
+std::vector<BarSetup> barSetups()
+{
+    const std::string wide(3000, 'W');
+    return {
+        // Names sort by bytes: uppercase before lowercase, a prefix before what it begins.
+        {"byte order", "alpha,Zeta,abc,ab\n1,2,3,4\n", 1000, {"Zeta", "ab", "abc", "alpha"}, 7},
+        {"no columns", "", 1000, {}, 3},
+        // A repeated header name has one entry.
+        {"repeated name", "b,a,b\n1,2,3\n", 1000, {"a", "b"}, 5},
+        // The row runs on past the right edge, neither wrapped nor shortened.
+        {"narrow window", "first column,second column,third column\n1,2,3\n", 240,
+         {"first column", "second column", "third column"}, 6},
+        // A name too wide for any image takes no room; the next item closes the gap.
+        {"unrenderable name", "a," + wide + ",b\n1,2,3\n", 1000, {wide, "a", "b"}, 5},
+    };
+}
+
+TEST_F(ControlBar, TheLegendInNameOrderThenTheButtonsSitFifteenPixelsApart)
+{
+    for (const BarSetup& s : barSetups()) {
+        auto app = startViewer({s.csv, s.width});
+        const std::vector<PlacedText> expected = expectedBar(*app, s.legend);
+        const std::vector<Walked> walked = walk(*app);
+        ASSERT_EQ(expected.size(), s.items) << s.label;
+        ASSERT_EQ(walked.size(), expected.size()) << s.label;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const PlacedText& e = expected[i];
+            const Walked& w = walked[i];
+            const std::string label = std::string(s.label) + ", item " + std::to_string(i);
+            EXPECT_EQ(w.item, itemOf(e, s.legend)) << label;
+            EXPECT_EQ(w.rect.x, e.x) << label;
+            EXPECT_EQ(w.rect.y, e.y) << label;
+            EXPECT_EQ(w.rect.w, e.w) << label;
+            EXPECT_EQ(w.rect.h, e.h) << label;
+        }
+        if (s.label == std::string("no columns")) {
+            EXPECT_EQ(walked.front().rect.x, 15) << "Reverse leads";
+        }
+        if (s.label == std::string("narrow window")) {
+            EXPECT_GT(walked.back().rect.x, static_cast<std::int64_t>(s.width)) << "Flip lies past the edge";
+        }
+        app.reset();
+    }
+}
+
+TEST_F(ControlBar, APointHitsAnItemOnlyStrictlyInsideItsRectangle)
+{
+    for (const BarSetup& s : barSetups()) {
+        auto app = startViewer({s.csv, s.width});
+        for (const PlacedText& e : expectedBar(*app, s.legend)) {
+            const std::string item = itemOf(e, s.legend);
+            struct Probe {
+                const char* where;
+                int x, y;
+                bool hits;
+            };
+            const Probe probes[] = {
+                {"one inside the top-left corner", e.x + 1, e.y + 1, true},
+                {"the bottom-right pixel", e.x + e.w - 1, e.y + e.h - 1, true},
+                {"the middle", e.x + e.w / 2, e.y + e.h / 2, true},
+                {"the left edge", e.x, e.y + 1, false},
+                {"the top edge", e.x + 1, e.y, false},
+                {"just right of it", e.x + e.w, e.y + 1, false},
+                {"just below it", e.x + 1, e.y + e.h, false},
+                {"in the gap before it", e.x - 7, e.y + e.h / 2, false},
+            };
+            for (const Probe& p : probes) {
+                EXPECT_EQ(describe(controlBarItemAt(*app, p.x, p.y)), p.hits ? item : "nothing")
+                    << s.label << ": " << item << ", " << p.where << " (" << p.x << ", " << p.y << ")";
+            }
+        }
+        app.reset();
+    }
+}
+
+TEST_F(ControlBar, ASlotIsHiddenWhenAnySlotOfItsNameIsHidden)
+{
+    struct Case {
+        std::vector<AxisSlot> axes;
+        const char* name;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {{{"a", true}, {"b", false}}, "b", true},
+        {{{"a", true}, {"b", false}}, "a", false},
+        {{{"a", true}, {"a", false}}, "a", true},
+        {{{"a", false}, {"a", true}}, "a", true},
+        {{{"a", true}}, "nobody", false},
+    };
+    Application app;
+    for (const Case& c : cases) {
+        app.axes = c.axes;
+        EXPECT_EQ(isColumnHidden(app, c.name), c.hidden)
+            << c.name << " among " << c.axes.size() << " slots, first " << (c.axes[0].visible ? "shown" : "hidden");
+    }
+}
+
+TEST_F(ControlBar, HidingAColumnRecoloursItsEntryAndMovesNothing)
+{
+    auto app = startViewer({"b,a,c\n1,2,3\n"});
+    const int height = static_cast<int>(app->windowHeight);
+    const int width = static_cast<int>(app->windowWidth);
+    for (bool hidden : {true, false}) {
+        app->axes[2].visible = !hidden;  // c
+        std::vector<std::pair<std::string, TextStyle>> texts = {
+            {"a", legendStyle(*app, false)}, {"b", legendStyle(*app, false)}, {"c", legendStyle(*app, hidden)},
+            {"Reverse", buttonStyle(*app)}, {"Restore", buttonStyle(*app)}, {"Flip", buttonStyle(*app)}};
+        SurfacePtr expected = copySurface(app->screen);
+        SDL_FillRect(expected.get(), nullptr, 0);
+        for (const PlacedText& placed : expectedBar(*app, texts)) {
+            blitText(expected.get(), placed.style, placed.text, placed.x, placed.y);
+        }
+        clearScreen(*app);
+        drawControlBar(*app);
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, 0, width, height, hidden ? "bar-hidden" : "bar-shown"))
+            << (hidden ? "c hidden" : "c shown again");
+    }
+}
+
+TEST_F(ControlBar, WithoutTheFontThereIsNothingToDrawOrHit)
+{
+    auto app = startViewer({"a,b\n1,2\n", 1000, 400, false});
+    ASSERT_EQ(app->uiFont, nullptr);
+    drawControlBar(*app);
+    EXPECT_EQ(litRows(app->screen, 20, 0, 399), std::vector<int>());
+    for (int x = 0; x < 200; x += 3) {
+        EXPECT_EQ(describe(controlBarItemAt(*app, x, 377)), "nothing") << "x " << x;
+    }
+}
+
+}  // namespace
