@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::int64_t sideRoom = 64;
 constexpr std::int64_t axisLengthMargin = 100;
+constexpr std::int64_t nameBelowAxis = 15;
 
 // Beyond this a percent places a row far outside any 16-bit coordinate, so nothing visible changes
 // when it is cut; cutting keeps infinities (a value over a column of tiny span) out of the arithmetic.
@@ -136,6 +137,11 @@ double percentToY(const Application& app, const std::string& name, double percen
 Sint16 valueRow(const Application& app, const std::string& name, double value)
 {
     return toPixel(percentToY(app, name, valuePercent(app, name, value)));
+}
+
+std::int64_t axisNameTop(const Application& app)
+{
+    return axisBottom(app) + nameBelowAxis;
 }
 
 std::int64_t centredLeft(std::int64_t x, int w)

@@ -21,6 +21,9 @@ struct Application;
 SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
                                 SDL_Color outline, int outlineWidth);
 
+// The image of an axis name as the plot draws it; the hit tests measure the same image.
+SDL_Surface* renderAxisName(const Application& app, const std::string& name);
+
 // Blits the whole image with its top-left corner at (x, y), then frees it; null draws nothing.
 void placeImage(const Application& app, SDL_Surface* image, std::int64_t x, std::int64_t y);
 
@@ -76,6 +79,9 @@ double percentToRow(std::uint32_t windowHeight, bool flipped, double percent);
 
 // The pixel row of value on the column's axis: percentToY of valuePercent, truncated and clamped.
 Sint16 valueRow(const Application& app, const std::string& name, double value);
+
+// Top row of the axis names: 15 pixels below the axis bottom.
+std::int64_t axisNameTop(const Application& app);
 
 // Left edge of a text of width w centred on x, unclamped (the axis names' hit rectangles use it).
 std::int64_t centredLeft(std::int64_t x, int w);

@@ -10,9 +10,7 @@
 namespace {
 
 constexpr int labelOutline = 1;
-constexpr int nameOutline = 1;
 constexpr std::int64_t topLabelY = 4;
-constexpr std::int64_t nameBelowAxis = 15;
 constexpr std::int64_t tickHalfWidth = 2;
 constexpr Uint8 opaque = 255;
 
@@ -32,9 +30,9 @@ void drawValueLabel(const Application& app, const std::string& text, std::int64_
 
 void drawAxisName(const Application& app, const std::string& name, std::int64_t x)
 {
-    SDL_Surface* image = renderOutlinedText(app.uiFont, name, app.paleGreen, app.dimGray, nameOutline);
+    SDL_Surface* image = renderAxisName(app, name);
     if (image == nullptr) return;
-    placeImage(app, image, nameLeft(app, x, image->w), axisBottom(app) + nameBelowAxis);
+    placeImage(app, image, nameLeft(app, x, image->w), axisNameTop(app));
 }
 
 void drawRangeMarks(const Application& app, const ShownAxis& axis, const RangeList* ranges, SDL_Color colour)

@@ -47,6 +47,11 @@ SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Col
     return rim;
 }
 
+SDL_Surface* renderAxisName(const Application& app, const std::string& name)
+{
+    return renderOutlinedText(app.uiFont, name, app.paleGreen, app.dimGray, 1);
+}
+
 void placeImage(const Application& app, SDL_Surface* image, std::int64_t x, std::int64_t y)
 {
     if (image == nullptr) return;

@@ -8,10 +8,6 @@
 
 namespace {
 
-// Axis names stand this far below the axis bottom, as the plot draws them.
-constexpr std::int64_t nameBelowAxis = 15;
-constexpr int nameOutline = 1;
-
 bool modifierHeld(const Application& app)
 {
     return app.ctrlDown || app.altDown;
@@ -20,12 +16,12 @@ bool modifierHeld(const Application& app)
 // Flips every shown axis whose name rectangle strictly holds (x, y); overlapping names flip together.
 void flipAxesNamedAt(Application& app, std::int64_t x, std::int64_t y)
 {
-    const std::int64_t top = axisBottom(app) + nameBelowAxis;
+    const std::int64_t top = axisNameTop(app);
     int ordinal = 0;
     for (const AxisSlot& slot : app.axes) {
         if (!slot.visible) continue;
         const std::int64_t axis = axisXAt(app, ordinal++);
-        SDL_Surface* image = renderOutlinedText(app.uiFont, slot.name, app.paleGreen, app.dimGray, nameOutline);
+        SDL_Surface* image = renderAxisName(app, slot.name);
         if (image == nullptr) continue;
         // The plot shifts a name that crosses a window edge back inside; the rectangle it reacts to stays.
         const TextRect rect = {centredLeft(axis, image->w), top, image->w, image->h};
