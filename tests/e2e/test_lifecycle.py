@@ -1,0 +1,69 @@
+"""test_lifecycle - a whole run of the real viewer: its window, its log, how it ends and its exit code"""
+
+import time
+import unittest
+
+import harness
+from harness import DARK_GREEN, BRIGHT_GREEN, ViewerTestCase
+
+CONFIG = b"1000 400\ndata.csv\n"
+
+
+def axes_drawn(width, height, shown):
+    """A check that the plot shows that many axis lines over their whole height."""
+    def check(picture):
+        return [f"no axis line at x={x}, y={y}: {picture.pixel(x, y)}"
+                for x in harness.axis_positions(width, shown)
+                for y in (20, (height - 60) // 2, height - 80) if picture.pixel(x, y) != DARK_GREEN]
+    return check
+
+
+class NormalRun(ViewerTestCase):
+
+    def test_escape_ends_the_run_when_released_not_when_pressed(self):
+        viewer = self.viewer(config=CONFIG, data=harness.TABLE).start().wait_window()
+        self.assertEqual(viewer.size, (1000, 400))
+        self.assertEqual(viewer.caption(), "Vindrasolek")
+        viewer.wait_picture(axes_drawn(1000, 400, 3), "the first frames")
+
+        viewer.park()
+        viewer.key_down("Escape")
+        # While Escape is down the viewer keeps handling the mouse and drawing frames.
+        y = harness.mouse_row(400, 50)
+        viewer.move(500, y)
+        viewer.wait_picture(lambda picture: [f"no hover band at y={row}" for row in harness.band_rows(400, y)
+                                             if picture.pixel(500, row) != BRIGHT_GREEN],
+                            "hover band while Escape is held")
+        time.sleep(0.5)
+        self.assertTrue(viewer.running(), "the viewer ended while Escape was still held")
+
+        viewer.key_up("Escape")
+        self.assertExitCode(viewer, 1)
+        self.assertEqual(viewer.log(), harness.normal_log(1000, 400, "data.csv"))
+        self.assertDataUnchanged(viewer)
+
+    def test_closing_the_window_ends_the_run_and_replaces_the_old_log(self):
+        viewer = self.viewer(config=CONFIG, data=harness.TABLE)
+        viewer.write_file("log.txt", harness.normal_log(1000, 400, "older.csv") * 2)
+        viewer.start().wait_window()
+        viewer.wait_picture(axes_drawn(1000, 400, 3), "the first frames")
+
+        viewer.xserver.send_delete_window(viewer.window)
+        self.assertExitCode(viewer, 1)
+        self.assertEqual(viewer.log(), harness.normal_log(1000, 400, "data.csv"))
+        self.assertDataUnchanged(viewer)
+
+
+class FailedStartUp(ViewerTestCase):
+
+    def test_unknown_video_driver_fails_sdl_init(self):
+        # An X display is there: only the driver SDL is told to use does not exist.
+        viewer = self.viewer(config=CONFIG, data=harness.TABLE).start({"SDL_VIDEODRIVER": "nosuchdriver"})
+        self.assertExitCode(viewer, 0)
+        # SDL 1.2's own text for a driver it does not know.
+        self.assertEqual(viewer.log(), harness.failed_init_log("No available video device"))
+        self.assertDataUnchanged(viewer)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
