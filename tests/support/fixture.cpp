@@ -68,6 +68,46 @@ std::string bannerLines()
     return "=================\n   Vindrasolek\n=================\n";
 }
 
+std::string windows1250(const std::string& utf8)
+{
+    struct Letter {
+        const char* utf8;
+        char byte;
+    };
+    static const Letter letters[] = {
+        {"ľ", '\xBE'}, {"ň", '\xF2'}, {"ž", '\x9E'}, {"č", '\xE8'}, {"í", '\xED'}, {"á", '\xE1'},
+        {"é", '\xE9'}, {"ú", '\xFA'}, {"ý", '\xFD'}, {"š", '\x9A'}, {"ĺ", '\xE5'},
+    };
+    std::string bytes;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            bytes += utf8[i++];
+            continue;
+        }
+        bool known = false;
+        for (const Letter& letter : letters) {
+            if (utf8.compare(i, 2, letter.utf8) == 0) {
+                bytes += letter.byte;
+                i += 2;
+                known = true;
+                break;
+            }
+        }
+        if (!known) {
+            ADD_FAILURE() << "no Windows-1250 byte known for the letter at " << i << " of: " << utf8;
+            return bytes;
+        }
+    }
+    return bytes;
+}
+
+void loadCsv(Application& app, const std::string& csv)
+{
+    writeFile("data.csv", csv);
+    loadDataFile(app, "data.csv");
+}
+
 std::unique_ptr<Application> startViewer(const ViewerSetup& setup)
 {
     writeFile("config.txt", std::to_string(setup.width) + " " + std::to_string(setup.height) + "\ndata.csv\n");
@@ -77,6 +117,21 @@ std::unique_ptr<Application> startViewer(const ViewerSetup& setup)
     EXPECT_TRUE(startUp(*app)) << "start-up failed: " << SDL_GetError();
     if (app->screen != nullptr) clearScreen(*app);
     return app;
+}
+
+VideoDriver::VideoDriver(const char* name) : wasSet_(std::getenv("SDL_VIDEODRIVER") != nullptr)
+{
+    if (wasSet_) previous_ = std::getenv("SDL_VIDEODRIVER");
+    setenv("SDL_VIDEODRIVER", name, 1);
+}
+
+VideoDriver::~VideoDriver()
+{
+    if (wasSet_) {
+        setenv("SDL_VIDEODRIVER", previous_.c_str(), 1);
+    } else {
+        unsetenv("SDL_VIDEODRIVER");
+    }
 }
 
 void clearScreen(const Application& app)

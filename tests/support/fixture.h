@@ -36,6 +36,12 @@ void installFont();
 // The three banner lines of every log, line ends included.
 std::string bannerLines();
 
+// A text written in UTF-8 as the log's Windows-1250 bytes; knows the Slovak letters of the log's messages.
+std::string windows1250(const std::string& utf8);
+
+// Writes csv to data.csv in the working directory and runs the loader on it.
+void loadCsv(Application& app, const std::string& csv);
+
 // What a viewer needs to start: window size, data file contents, whether tahoma.ttf is present.
 struct ViewerSetup {
     std::string csv;
@@ -47,6 +53,19 @@ struct ViewerSetup {
 // Writes config.txt, data.csv and the font into the working directory, constructs the Application
 // and runs startUp; the test fails when start-up fails.
 std::unique_ptr<Application> startViewer(const ViewerSetup& setup);
+
+// Sets SDL_VIDEODRIVER for the object's lifetime, then restores the value it had.
+class VideoDriver {
+public:
+    explicit VideoDriver(const char* name);
+    ~VideoDriver();
+    VideoDriver(const VideoDriver&) = delete;
+    VideoDriver& operator=(const VideoDriver&) = delete;
+
+private:
+    bool wasSet_;
+    std::string previous_;
+};
 
 // A test whose working directory is its own temporary directory.
 class InWorkingDirectory : public ::testing::Test {

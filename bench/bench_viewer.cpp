@@ -1,0 +1,93 @@
+// bench_viewer - a started viewer on a generated table, in a temporary working directory of its own
+
+#include "bench_viewer.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "render/plot.h"
+#include "table_generator.h"
+
+ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path().string())
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "vindrasolek-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+}
+
+ScratchDirectory::~ScratchDirectory()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+const char* frameStateName(FrameState state)
+{
+    switch (state) {
+    case FrameState::NoRanges: return "no_ranges";
+    case FrameState::Ranges: return "ranges";
+    case FrameState::Hover: return "hover";
+    }
+    return "?";
+}
+
+bool frameStateFromName(const std::string& text, FrameState& state)
+{
+    for (FrameState candidate : {FrameState::NoRanges, FrameState::Ranges, FrameState::Hover}) {
+        if (text == frameStateName(candidate)) {
+            state = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<Application> startBenchViewer(std::size_t records)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    {
+        std::ofstream config("config.txt", std::ios::trunc);
+        config << "1000 400\ndata.csv\n";
+    }
+    if (!writeTableFile("data.csv", frameTable(records))) return nullptr;
+    std::error_code error;
+    std::filesystem::copy_file(VINDRASOLEK_BENCH_FONT, "tahoma.ttf", std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error) return nullptr;
+    auto app = std::make_unique<Application>();
+    if (!startUp(*app) || app->uiFont == nullptr) return nullptr;
+    SDL_FillRect(app->screen, nullptr, 0);
+    return app;
+}
+
+void applyFrameState(Application& app, FrameState state)
+{
+    for (auto& entry : app.allOfRanges) entry.second.clear();
+    for (auto& entry : app.anyOfRanges) entry.second.clear();
+    app.mouseX = 0;
+    app.mouseY = 0;
+    if (app.axes.size() < 9) return;
+
+    const auto rangeBetween = [&app](std::size_t slot, double lowPercent, double highPercent) {
+        const ColumnRange& range = app.columnRanges.at(app.axes[slot].name);
+        return ValueRange{valueAtPercent(range, lowPercent), valueAtPercent(range, highPercent)};
+    };
+    switch (state) {
+    case FrameState::NoRanges:
+        break;
+    case FrameState::Ranges:
+        // About seven records in ten lie in each all-of range and six in ten in the any-of range (codes 0
+        // to 4 of 10): about three in ten are drawn.
+        app.allOfRanges[app.axes[0].name].push_back(rangeBetween(0, 10, 80));
+        app.allOfRanges[app.axes[3].name].push_back(rangeBetween(3, 20, 90));
+        app.anyOfRanges[app.axes[8].name].push_back(rangeBetween(8, 0, 50));
+        break;
+    case FrameState::Hover:
+        app.mouseX = static_cast<std::uint32_t>(axisXAt(app, shownAxisCount(app) / 2));
+        app.mouseY = (axisTop + static_cast<std::uint32_t>(axisBottom(app))) / 2;
+        break;
+    }
+}

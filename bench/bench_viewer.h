@@ -1,0 +1,40 @@
+// bench_viewer - a started viewer on a generated table, in a temporary working directory of its own
+// Shared by the frame benchmark and the frame driver that callgrind measures.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+
+// A fresh temporary directory made the working directory for the object's lifetime, then removed.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+// What the plot shows while a frame is measured.
+enum class FrameState { NoRanges, Ranges, Hover };
+
+// The state's short name for reports: no_ranges, ranges, hover.
+const char* frameStateName(FrameState state);
+
+// The state named by text; false when the name is unknown.
+bool frameStateFromName(const std::string& text, FrameState& state);
+
+// Writes config.txt (1000 x 400), data.csv with the frame table of the given records and tahoma.ttf into
+// the working directory, then starts the viewer on the dummy video driver; null when start-up fails.
+std::unique_ptr<Application> startBenchViewer(std::size_t records);
+
+// No ranges: the mouse above the plot. Ranges: two all-of ranges and one any-of range, the mouse above
+// the plot. Hover: no ranges, the mouse at mid-height on the middle axis.
+void applyFrameState(Application& app, FrameState state);

@@ -1,0 +1,214 @@
+// large_file_test - files larger than the loader's read buffer: lines across its ends, very long lines,
+// pipes, and no unused room left in the cell lists
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+constexpr std::size_t mebibyte = std::size_t(1) << 20;
+
+// One column as the loading rules give it.
+struct ExpectedColumn {
+    std::vector<std::string> texts;
+    std::vector<double> values;
+    ColumnRange range = {std::numeric_limits<double>::max(), 0.0};
+};
+
+// The table read the plain way: readLine and split line by line, then typing, codes by first
+// appearance and ranges, one step after the other.
+std::map<std::string, ExpectedColumn> plainLoad(const std::string& bytes, std::vector<std::string>& header)
+{
+    std::istringstream in(bytes);
+    std::map<std::string, ExpectedColumn> columns;
+    std::string line;
+    bool first = true;
+    while (in.good()) {
+        readLine(in, line);
+        const std::vector<std::string> fields = split(line, ',');
+        if (first) {
+            header = fields;
+            for (const std::string& name : fields) columns[name];
+            first = false;
+            continue;
+        }
+        for (std::size_t i = 0; i < fields.size() && i < header.size(); ++i) {
+            columns[header[i]].texts.push_back(fields[i]);
+        }
+    }
+    for (auto& [name, column] : columns) {
+        bool numeric = true;
+        for (const std::string& text : column.texts) numeric = numeric && beginsWithDigit(text);
+        std::map<std::string, double> codes;
+        for (const std::string& text : column.texts) {
+            const double value = numeric ? leadingNumber(text) : codes.emplace(text, codes.size()).first->second;
+            column.values.push_back(value);
+            if (value < column.range.min) column.range.min = value;
+            if (value > column.range.max) column.range.max = value;
+        }
+    }
+    return columns;
+}
+
+// Compares the loaded Application with the plain reading; names the first difference.
+::testing::AssertionResult loadsAsPlainReading(const Application& app, const std::string& bytes)
+{
+    std::vector<std::string> header;
+    const std::map<std::string, ExpectedColumn> expected = plainLoad(bytes, header);
+    if (app.axes.size() != header.size()) {
+        return ::testing::AssertionFailure() << app.axes.size() << " axes, expected " << header.size();
+    }
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        if (app.axes[i].name != header[i]) {
+            return ::testing::AssertionFailure() << "axis " << i << " is " << app.axes[i].name;
+        }
+    }
+    if (app.columns.size() != expected.size()) return ::testing::AssertionFailure() << app.columns.size() << " columns";
+    for (const auto& [name, column] : expected) {
+        const auto cells = app.columns.find(name);
+        if (cells == app.columns.end()) return ::testing::AssertionFailure() << "no column " << name;
+        if (cells->second.size() != column.texts.size()) {
+            return ::testing::AssertionFailure() << name << ": " << cells->second.size() << " cells, expected "
+                                                 << column.texts.size();
+        }
+        for (std::size_t r = 0; r < column.texts.size(); ++r) {
+            const Cell& cell = cells->second[r];
+            if (cell.text != column.texts[r] || cell.value != column.values[r]) {
+                return ::testing::AssertionFailure()
+                       << name << " cell " << r << ": \"" << cell.text.substr(0, 40) << "\" = " << cell.value
+                       << ", expected \"" << column.texts[r].substr(0, 40) << "\" = " << column.values[r];
+            }
+        }
+        const ColumnRange& range = app.columnRanges.at(name);
+        if (range.min != column.range.min || range.max != column.range.max) {
+            return ::testing::AssertionFailure() << name << ": range " << range.min << " to " << range.max
+                                                 << ", expected " << column.range.min << " to " << column.range.max;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Pseudo-random lines of 1 to 200 bytes: numbers, words, empty fields, CR LF and LF line ends.
+std::string mixedLines(std::size_t bytes, std::uint64_t seed)
+{
+    const char* const pieces[] = {"12", "3.5", "0.25", "7e2", "x", "word", "", "99", "1", "red", "5", " 5"};
+    std::string out;
+    std::uint64_t state = seed;
+    const auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    while (out.size() < bytes) {
+        const std::size_t fields = 1 + next(8);
+        for (std::size_t f = 0; f < fields; ++f) {
+            if (f > 0) out += ',';
+            out += pieces[next(sizeof pieces / sizeof pieces[0])];
+            if (next(4) == 0) out += std::to_string(next(100000));
+        }
+        out += next(3) == 0 ? "\r\n" : "\n";
+    }
+    return out;
+}
+
+class LargeFile : public InWorkingDirectory {};
+
+}  // namespace
+
+TEST_F(LargeFile, LoadsAsTheLineByLineReadingDoes)
+{
+    // A first numeric column that stays numeric, so the ranges of numbers are checked as well.
+    const auto numericRows = [](std::size_t rows) {
+        std::string out;
+        for (std::size_t r = 0; r < rows; ++r) {
+            out += std::to_string(r * 37 % 1000) + "." + std::to_string(r % 10) + ",x\n";
+        }
+        return out;
+    };
+    const std::string header = "n,a,b,c,d,e,f,g\n";
+    const std::string mixed = mixedLines(3 * mebibyte, 7);
+    // A CR LF whose two bytes lie on either side of the first mebibyte read.
+    std::string straddling = header + numericRows(1000);
+    straddling += std::string(mebibyte - 2 - straddling.size(), '7') + ",\r\n" + mixed;
+    ASSERT_EQ(straddling.substr(mebibyte - 1, 2), "\r\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"mixed lines over several reads", header + mixed},
+        {"numbers over several reads", header + numericRows(200000)},
+        {"CR LF across the end of a read", straddling},
+        {"a line longer than the read buffer", header + mixed.substr(0, 5000) + std::string(3 * mebibyte, 'q') +
+                                                   "\n" + mixed.substr(0, 5000)},
+        {"a header longer than the read buffer", std::string(2 * mebibyte, 'h') + ",b\n1,2\n"},
+        {"last line without a line end keeps its CR", header + mixed + "5,6\r"},
+        {"a file that ends with a line feed", header + mixed.substr(0, 200000) + "\n"},
+        {"only a header, no line end", "a,b,c"},
+        {"nothing at all", ""},
+    };
+    for (const Case& c : cases) {
+        Application app;
+        loadCsv(app, c.bytes);
+        EXPECT_TRUE(loadsAsPlainReading(app, c.bytes)) << c.name;
+        EXPECT_EQ(readFile("log.txt"),
+                  bannerLines() + "Data file \"data.csv\" opened = true\nData succesfully loaded\n")
+            << c.name;
+    }
+}
+
+TEST_F(LargeFile, LoadsFromAPipeAsFromAFile)
+{
+    // A pipe cannot be wound back, so the loader reads it once without knowing its size beforehand.
+    const std::string bytes = "n,a,b,c,d,e,f,g\n" + mixedLines(2 * mebibyte, 11);
+    ASSERT_EQ(mkfifo("pipe.csv", 0600), 0);
+    std::thread writer([&bytes] {
+        std::ofstream out("pipe.csv", std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+    Application app;
+    loadDataFile(app, "pipe.csv");
+    writer.join();
+    EXPECT_TRUE(loadsAsPlainReading(app, bytes));
+}
+
+TEST_F(LargeFile, CellListsKeepNoMoreThanASixteenthUnused)
+{
+    std::string full = "a,b,c\n";
+    for (int r = 0; r < 100000; ++r) full += std::to_string(r) + ",x" + std::to_string(r % 7) + ",2.5\n";
+    std::string wideHeader;
+    for (int i = 0; i < 1000; ++i) wideHeader += "h" + std::to_string(i) + ",";
+    // Data lines with one field under a header of many: room for full lines would be wasted.
+    std::string shortLines = wideHeader + "\n";
+    for (int r = 0; r < 50000; ++r) shortLines += std::to_string(r) + "\n";
+    std::string halfLines = "a,b\n";
+    for (int r = 0; r < 100000; ++r) halfLines += r % 2 ? "1,2\n" : "1\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"full lines", full},
+        {"one field per line", shortLines},
+        {"every other line short", halfLines},
+    };
+    for (const Case& c : cases) {
+        Application app;
+        loadCsv(app, c.bytes);
+        for (const auto& [name, cells] : app.columns) {
+            EXPECT_LE(cells.capacity() - cells.size(), cells.size() / 16)
+                << c.name << ", column " << name << ": " << cells.size() << " cells in room for " << cells.capacity();
+        }
+    }
+}
