@@ -1,0 +1,201 @@
+// startup_test - config.txt's window size and data path, and what construction and start-up leave
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fixture.h"
+
+namespace {
+
+std::string videoModeLine(std::uint32_t width, std::uint32_t height)
+{
+    return windows1250("SDL_SetVideoMode: Rozlíšenie nastavené na " + std::to_string(width) + " x " +
+                       std::to_string(height) + " pixelov, farebná hĺbka 32 bitov\n");
+}
+
+}  // namespace
+
+TEST(StartUp, WindowSizeComesFromTheFirstConfigLine)
+{
+    struct Case {
+        const char* config;  // null: no config.txt at all
+        std::uint32_t width;
+        std::uint32_t height;
+        int surfaceWidth;
+        int surfaceHeight;
+    };
+    const Case cases[] = {
+        {nullptr, 1000, 400, 1000, 400},
+        {"800 600\ndata.csv\n", 800, 600, 800, 600},
+        {"800  600\n", 800, 600, 800, 600},
+        {" 800 600 \n", 800, 600, 800, 600},
+        {"0800 0600\n", 800, 600, 800, 600},
+        {"800 600\r\ndata.csv\r\n", 800, 600, 800, 600},
+        {"640 480", 640, 480, 640, 480},
+        // toInt does not validate: 8, a, 0 sums to 800 + 490 + 0.
+        {"8a0 600\n", 1290, 600, 1290, 600},
+        // Any other number of fields keeps the defaults.
+        {"800x600\n", 1000, 400, 1000, 400},
+        {"800,600\n", 1000, 400, 1000, 400},
+        {"800 600 700\n", 1000, 400, 1000, 400},
+        {"800\t600\n", 1000, 400, 1000, 400},
+        {"800\n600\n", 1000, 400, 1000, 400},
+        {"\n800 600\n", 1000, 400, 1000, 400},
+        {"", 1000, 400, 1000, 400},
+        // The window opens at the low 16 bits of the width; the member and the log keep it whole.
+        {"66336 300\n", 66336, 300, 800, 300},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.config == nullptr ? "no config.txt" : "config.txt \"" + std::string(c.config) + "\"";
+        WorkingDirectory directory;
+        if (c.config != nullptr) writeFile("config.txt", c.config);
+        Application app;
+        ASSERT_TRUE(startUp(app)) << label << ": " << SDL_GetError();
+        EXPECT_EQ(app.windowWidth, c.width) << label;
+        EXPECT_EQ(app.windowHeight, c.height) << label;
+        EXPECT_EQ(app.screenRect.w, c.surfaceWidth) << label;
+        EXPECT_EQ(app.screenRect.h, c.surfaceHeight) << label;
+        ASSERT_NE(app.screen, nullptr) << label;
+        EXPECT_EQ(app.screen->w, c.surfaceWidth) << label;
+        EXPECT_EQ(app.screen->h, c.surfaceHeight) << label;
+        EXPECT_NE(readFile("log.txt").find(videoModeLine(c.width, c.height)), std::string::npos)
+            << label << "\n" << readFile("log.txt");
+    }
+}
+
+TEST(StartUp, SecondConfigLineIsTheWholeDataPath)
+{
+    struct Case {
+        const char* config;    // null: no config.txt at all
+        const char* dataFile;  // the file that exists besides config.txt
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {nullptr, "data.csv", "Data file \"\" opened = false\n"},
+        {"800 600\n", "data.csv", "Data file \"\" opened = false\n"},
+        {"800 600", "data.csv", "Data file \"\" opened = false\n"},
+        {"800 600\ndata.csv\n", "data.csv", "Data file \"data.csv\" opened = true\n"},
+        {"800 600\r\ndata.csv\r\n", "data.csv", "Data file \"data.csv\" opened = true\n"},
+        {"800 600\ndata.csv", "data.csv", "Data file \"data.csv\" opened = true\n"},
+        {"800 600\ndata.csv\nother.csv\n", "data.csv", "Data file \"data.csv\" opened = true\n"},
+        // Blanks belong to the path, trailing ones included.
+        {"800 600\ndata.csv  \n", "data.csv  ", "Data file \"data.csv  \" opened = true\n"},
+        {"800 600\ndata.csv  \n", "data.csv", "Data file \"data.csv  \" opened = false\n"},
+        {"800 600\n d.csv\n", " d.csv", "Data file \" d.csv\" opened = true\n"},
+        {"800 600\nsub dir/d.csv\n", "sub dir/d.csv", "Data file \"sub dir/d.csv\" opened = true\n"},
+        // A broken size line still leaves the path to line 2.
+        {"800x600\ndata.csv\n", "data.csv", "Data file \"data.csv\" opened = true\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = c.config == nullptr ? "no config.txt" : "config.txt \"" + std::string(c.config) + "\"";
+        WorkingDirectory directory;
+        if (c.config != nullptr) writeFile("config.txt", c.config);
+        const std::filesystem::path dataFile(c.dataFile);
+        if (dataFile.has_parent_path()) std::filesystem::create_directories(dataFile.parent_path());
+        writeFile(c.dataFile, "a\n1\n");
+        Application app;
+        ASSERT_TRUE(startUp(app)) << label;
+        const std::string log = readFile("log.txt");
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << label << "\n" << log;
+        const bool opened = std::string(c.logLine).find("= true") != std::string::npos;
+        EXPECT_EQ(app.columns.count("a"), opened ? 1u : 0u) << label;
+    }
+}
+
+TEST(Construction, SetsTheDefaultsBeforeStartUp)
+{
+    WorkingDirectory directory;
+    const Application app;
+    EXPECT_EQ(app.screen, nullptr);
+    EXPECT_EQ(app.uiFont, nullptr);
+    EXPECT_EQ(app.labelFont, nullptr);
+    EXPECT_EQ(app.readoutFont, nullptr);
+    EXPECT_EQ(app.windowWidth, 1000u);
+    EXPECT_EQ(app.windowHeight, 400u);
+    EXPECT_EQ(app.bitsPerPixel, 32);
+    EXPECT_EQ(app.mouseX, 0u);
+    EXPECT_EQ(app.mouseY, 0u);
+    EXPECT_FALSE(app.leftButtonDown);
+    EXPECT_FALSE(app.rightButtonDown);
+    EXPECT_FALSE(app.ctrlDown);
+    EXPECT_FALSE(app.altDown);
+    EXPECT_EQ(app.activeAxis, -1);
+    EXPECT_EQ(app.allOfAnchor, 0.0);
+    EXPECT_EQ(app.allOfCurrent, 0.0);
+    EXPECT_EQ(app.anyOfAnchor, 0.0);
+    EXPECT_EQ(app.anyOfCurrent, 0.0);
+    EXPECT_TRUE(app.savedAxes.empty() && app.axes.empty() && app.flipped.empty() && app.allOfRanges.empty() &&
+                app.anyOfRanges.empty() && app.columnRanges.empty() && app.columns.empty());
+}
+
+using StartedViewer = InWorkingDirectory;
+
+TEST_F(StartedViewer, SetsPaletteDragValuesCaptionAndFonts)
+{
+    const std::unique_ptr<Application> app = startViewer({"a\n1\n"});
+
+    struct Colour {
+        const char* name;
+        SDL_Color Application::*member;
+        Uint8 r, g, b;
+    };
+    const Colour palette[] = {
+        {"darkGreen", &Application::darkGreen, 70, 120, 70},
+        {"paleGreen", &Application::paleGreen, 190, 240, 190},
+        {"offWhite", &Application::offWhite, 250, 250, 250},
+        {"midGray", &Application::midGray, 110, 110, 110},
+        {"dimGray", &Application::dimGray, 100, 100, 100},
+        {"paleRed", &Application::paleRed, 255, 201, 201},
+        {"lightGray", &Application::lightGray, 240, 240, 240},
+        {"nearBlack", &Application::nearBlack, 20, 20, 20},
+        {"brightGreen", &Application::brightGreen, 0, 230, 0},
+        {"skyBlue", &Application::skyBlue, 110, 200, 240},
+    };
+    for (const Colour& colour : palette) {
+        const SDL_Color actual = (*app).*colour.member;
+        EXPECT_EQ(actual.r, colour.r) << colour.name;
+        EXPECT_EQ(actual.g, colour.g) << colour.name;
+        EXPECT_EQ(actual.b, colour.b) << colour.name;
+    }
+
+    EXPECT_EQ(app->allOfAnchor, -100.0);
+    EXPECT_EQ(app->allOfCurrent, -100.0);
+    EXPECT_EQ(app->anyOfAnchor, -100.0);
+    EXPECT_EQ(app->anyOfCurrent, -100.0);
+    EXPECT_EQ(app->activeAxis, -1);
+    EXPECT_EQ(app->mouseX, 0u);
+    EXPECT_EQ(app->mouseY, 0u);
+    EXPECT_EQ(app->bitsPerPixel, 32);
+    EXPECT_EQ(app->screenRect.x, 0);
+    EXPECT_EQ(app->screenRect.y, 0);
+    EXPECT_EQ(app->screen, SDL_GetVideoSurface());
+
+    char* title = nullptr;
+    char* icon = nullptr;
+    SDL_WM_GetCaption(&title, &icon);
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title, "Vindrasolek");
+    EXPECT_EQ(icon, nullptr);
+
+    // The three fonts are opened separately, at 13, 11 and 13 points.
+    ASSERT_NE(app->uiFont, nullptr);
+    ASSERT_NE(app->labelFont, nullptr);
+    ASSERT_NE(app->readoutFont, nullptr);
+    EXPECT_NE(app->uiFont, app->readoutFont);
+    TTF_Font* at13 = TTF_OpenFont("tahoma.ttf", 13);
+    TTF_Font* at11 = TTF_OpenFont("tahoma.ttf", 11);
+    ASSERT_NE(at13, nullptr);
+    ASSERT_NE(at11, nullptr);
+    ASSERT_NE(TTF_FontHeight(at13), TTF_FontHeight(at11));
+    EXPECT_EQ(TTF_FontHeight(app->uiFont), TTF_FontHeight(at13));
+    EXPECT_EQ(TTF_FontHeight(app->labelFont), TTF_FontHeight(at11));
+    EXPECT_EQ(TTF_FontHeight(app->readoutFont), TTF_FontHeight(at13));
+    TTF_CloseFont(at13);
+    TTF_CloseFont(at11);
+}

@@ -1,0 +1,299 @@
+// queries_test - the flip flag, cell values, the all-of and any-of filters, value texts and percents
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+const std::size_t noRecord = std::numeric_limits<std::size_t>::max();
+
+std::string describeRanges(const RangeList& ranges)
+{
+    std::string text;
+    for (const ValueRange& range : ranges) text += "[" + std::to_string(range.low) + "," + std::to_string(range.high) + "]";
+    return text.empty() ? "none" : text;
+}
+
+// The number of keys in all seven containers, to show that a lookup added none.
+std::size_t keyCount(const Application& app)
+{
+    return app.savedAxes.size() + app.axes.size() + app.flipped.size() + app.allOfRanges.size() +
+           app.anyOfRanges.size() + app.columnRanges.size() + app.columns.size();
+}
+
+class Queries : public InWorkingDirectory {
+protected:
+    Application app;
+};
+
+}  // namespace
+
+TEST_F(Queries, IsFlippedReadsTheFlagAndKnowsNoOtherName)
+{
+    loadCsv(app, "a,b\n1,2\n");
+    app.flipped["b"] = true;
+    const std::size_t keys = keyCount(app);
+    struct Case {
+        const char* name;
+        bool flipped;
+    };
+    const Case cases[] = {{"a", false}, {"b", true}, {"c", false}, {"B", false}, {"", false}, {"b ", false}};
+    for (const Case& c : cases) EXPECT_EQ(isFlipped(app, c.name), c.flipped) << "column \"" << c.name << "\"";
+    EXPECT_EQ(keyCount(app), keys);
+}
+
+TEST_F(Queries, CellValueAnswersMinusOneWithoutACell)
+{
+    loadCsv(app, "a,b,c\n1,2,x\n3\n");
+    const std::size_t keys = keyCount(app);
+    struct Case {
+        const char* name;
+        std::size_t record;
+        double value;
+    };
+    const Case cases[] = {
+        {"a", 0, 1},  {"a", 1, 3},         {"a", 2, -1}, {"b", 0, 2},   {"b", 1, -1},
+        {"c", 0, 0},  {"b", noRecord, -1}, {"z", 0, -1}, {"A", 0, -1},  {"", 0, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cellValue(app, c.name, c.record), c.value) << "column \"" << c.name << "\", record " << c.record;
+    }
+    EXPECT_EQ(keyCount(app), keys);
+}
+
+TEST_F(Queries, AllOfNeedsARangeOfTheColumnToHoldTheValue)
+{
+    loadCsv(app, "v\n5\n");
+    struct Case {
+        RangeList ranges;
+        bool passes;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{{0, 5}}, true},
+        {{{5, 9}}, true},
+        {{{5, 5}}, true},
+        {{{5.5, 9}}, false},
+        {{{0, 4.999}}, false},
+        {{{5.5, 9}, {4, 6}}, true},
+        {{{4, 6}, {5.5, 9}}, true},
+        {{{5.5, 9}, {0, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        app.allOfRanges["v"] = c.ranges;
+        EXPECT_EQ(passesAllOf(app, 0), c.passes) << "all-of ranges " << describeRanges(c.ranges);
+        EXPECT_EQ(recordsPassing(app), std::vector<std::uint8_t>{c.passes}) << describeRanges(c.ranges);
+    }
+}
+
+TEST_F(Queries, AllOfRangesOfEveryColumnMustBeMet)
+{
+    // Record 2 has no cell on b, record 3 none on either.
+    loadCsv(app, "a,b\n1,10\n2,20\n3\n");
+    struct Case {
+        RangeList a;
+        RangeList b;
+        std::vector<bool> passes;  // records 0 to 3
+    };
+    const Case cases[] = {
+        {{}, {}, {true, true, true, true}},
+        {{{1, 1}}, {}, {true, false, false, true}},
+        {{{1, 1}}, {{20, 20}}, {false, false, false, true}},
+        {{{1, 2}}, {{20, 20}}, {false, true, false, true}},
+        {{}, {{100, 200}}, {false, false, true, true}},
+        {{{1, 3}}, {{10, 20}}, {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        app.allOfRanges["a"] = c.a;
+        app.allOfRanges["b"] = c.b;
+        const std::string label = "a " + describeRanges(c.a) + ", b " + describeRanges(c.b);
+        std::vector<std::uint8_t> expected;
+        for (std::size_t r = 0; r < c.passes.size(); ++r) {
+            EXPECT_EQ(passesAllOf(app, r), c.passes[r]) << label << ", record " << r;
+            EXPECT_TRUE(passesAnyOf(app, r)) << label << ", record " << r;
+            if (r < 3) expected.push_back(c.passes[r]);
+        }
+        EXPECT_EQ(recordsPassing(app), expected) << label;
+    }
+}
+
+TEST_F(Queries, AnyOfNeedsOneRangeOfSomeColumnToHoldTheValue)
+{
+    loadCsv(app, "a,b\n1,10\n2,20\n3\n");
+    struct Case {
+        RangeList a;
+        RangeList b;
+        std::vector<bool> passes;  // records 0 to 3
+    };
+    const Case cases[] = {
+        {{}, {}, {true, true, true, true}},
+        {{{1, 1}}, {}, {true, false, false, true}},
+        {{{1, 1}}, {{20, 20}}, {true, true, false, true}},
+        {{{5, 9}}, {{0, 0}}, {false, false, false, true}},
+        // Only b has ranges, and record 2 has no cell on b: nothing holds it back.
+        {{}, {{10, 10}}, {true, false, true, true}},
+        {{{0, 0}, {3, 3}}, {{30, 40}}, {false, false, true, true}},
+        {{{1, 3}}, {{10, 20}}, {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        app.anyOfRanges["a"] = c.a;
+        app.anyOfRanges["b"] = c.b;
+        const std::string label = "a " + describeRanges(c.a) + ", b " + describeRanges(c.b);
+        std::vector<std::uint8_t> expected;
+        for (std::size_t r = 0; r < c.passes.size(); ++r) {
+            EXPECT_EQ(passesAnyOf(app, r), c.passes[r]) << label << ", record " << r;
+            EXPECT_TRUE(passesAllOf(app, r)) << label << ", record " << r;
+            if (r < 3) expected.push_back(c.passes[r]);
+        }
+        EXPECT_EQ(recordsPassing(app), expected) << label;
+    }
+}
+
+TEST_F(Queries, RecordsPassingCombinesBothFilters)
+{
+    loadCsv(app, "a,b,c\n1,10,x\n2,20,y\n3,30\n4\n");
+    EXPECT_EQ(recordCount(app), 4u);
+    app.allOfRanges["a"] = {{1, 3}};
+    app.anyOfRanges["b"] = {{20, 30}};
+    app.anyOfRanges["c"] = {{0, 0}};
+    // Record 0 by c's any-of range, 1 and 2 by b's, 3 fails a's all-of range.
+    const std::vector<std::uint8_t> expected = {1, 1, 1, 0};
+    EXPECT_EQ(recordsPassing(app), expected);
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        EXPECT_EQ(passesAllOf(app, r) && passesAnyOf(app, r), expected[r] == 1) << "record " << r;
+    }
+    app.anyOfRanges["b"].clear();
+    app.anyOfRanges["c"].clear();
+    EXPECT_EQ(recordsPassing(app), (std::vector<std::uint8_t>{1, 1, 1, 0})) << "emptied lists count as none";
+    app.anyOfRanges["a"] = {{4, 4}};
+    EXPECT_EQ(recordsPassing(app), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+TEST_F(Queries, ExactValueTextGivesTheFirstCellWithThatValue)
+{
+    loadCsv(app, "v,c,e\n1.50,x\n2,y\n1.5,x\n");
+    struct Case {
+        const char* name;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"v", 1.5, "1.50"}, {"v", 2, "2"},       {"v", 1.6, "Not found"}, {"v", -1, "Not found"},
+        {"c", 0, "x"},      {"c", 1, "y"},       {"c", 2, "Not found"},   {"e", 0, "Not found"},
+        {"z", 0, "Not found"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(exactValueText(app, c.name, c.value), c.text) << "column " << c.name << ", value " << c.value;
+    }
+    // The labels at the axis ends ask with the column's minimum and maximum.
+    EXPECT_EQ(exactValueText(app, "v", app.columnRanges.at("v").min), "1.50");
+    EXPECT_EQ(exactValueText(app, "v", app.columnRanges.at("v").max), "2");
+}
+
+TEST_F(Queries, NearestCategoryTextPrefersTheEarliestStrictlyNearerCell)
+{
+    loadCsv(app,
+            "cat,down,zeros,far,tie,e\n"
+            "w,2,0,5,6\n"
+            "x,1,0.0,6,4\n"
+            "y\n"
+            "x\n"
+            "z\n");
+    struct Case {
+        const char* name;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Codes w 0, x 1, y 2, z 3: 1.5 is as near to x as to y, and x comes first.
+        {"cat", 1.5, "x"},
+        {"cat", 2.5, "y"},
+        {"cat", 2.6, "z"},
+        {"cat", 7, "z"},
+        {"down", 1.5, "2"},
+        {"down", 1.2, "1"},
+        // The textless start at -1.0 is beaten only by a strictly nearer cell.
+        {"zeros", -0.6, "Not found"},
+        {"zeros", -0.5, "Not found"},
+        {"zeros", -0.4, "0"},
+        {"zeros", 0, "0"},
+        {"far", 0, "Not found"},
+        {"far", 2.1, "5"},
+        {"far", 5.5, "5"},
+        {"far", 100, "6"},
+        {"tie", 5, "6"},
+        {"e", 0, "Not found"},
+        {"missing", 0, "Not found"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nearestCategoryText(app, c.name, c.value), c.text) << "column " << c.name << ", value " << c.value;
+    }
+}
+
+TEST_F(Queries, ValuePercentPlacesValuesBetweenMinimumAndMaximum)
+{
+    loadCsv(app, "v,c,k,t\n10,x,7,0\n20,y,7,3\n30,z,7\n");
+    struct Case {
+        const char* name;
+        double value;
+        double percent;
+    };
+    const Case cases[] = {
+        {"v", 10, 0},
+        {"v", 30, 100},
+        {"v", 20, 50},
+        {"v", 0, -50},
+        {"v", 40, 150},
+        {"c", 1, 50},
+        // Subtract, divide, then multiply: 1 / 3 * 100, not 100 / 3.
+        {"t", 1, 33.33333333333333},
+        // A column whose values are all equal stands at the middle.
+        {"k", 7, 50},
+        {"k", 0, 50},
+        {"missing", 10, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(valuePercent(app, c.name, c.value), c.percent) << "column " << c.name << ", value " << c.value;
+    }
+}
+
+TEST_F(Queries, ValueAtPercentDividesTheSpanFirst)
+{
+    struct Case {
+        ColumnRange range;
+        double percent;
+        double value;
+    };
+    const Case cases[] = {
+        {{0, 200}, 30, 60},
+        {{10, 30}, 50, 20},
+        {{0, 3}, 11, 0.32999999999999996},
+        {{7, 7}, 40, 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(valueAtPercent(c.range, c.percent), c.value)
+            << "[" << c.range.min << ", " << c.range.max << "] at " << c.percent;
+    }
+}
+
+TEST_F(Queries, LookupsOfUnknownNamesAddNoKey)
+{
+    loadCsv(app, "a\n1\n");
+    const std::size_t keys = keyCount(app);
+    EXPECT_EQ(cellValue(app, "ghost", 0), -1.0);
+    EXPECT_EQ(exactValueText(app, "ghost", 1), "Not found");
+    EXPECT_EQ(nearestCategoryText(app, "ghost", 1), "Not found");
+    EXPECT_EQ(valuePercent(app, "ghost", 1), -1.0);
+    EXPECT_FALSE(isFlipped(app, "ghost"));
+    EXPECT_TRUE(passesAllOf(app, 5));
+    EXPECT_TRUE(passesAnyOf(app, 5));
+    EXPECT_EQ(keyCount(app), keys);
+    EXPECT_EQ(app.columns.count("ghost"), 0u);
+}
