@@ -8,6 +8,8 @@ viewer_packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-ttf2.0-de
   fonts-dejavu-core)
 # Packages the tests need besides: GoogleTest, the X server, input driving and screenshots.
 test_packages=(libgtest-dev xvfb xdotool imagemagick x11-utils python3)
+# Packages only CI needs besides: clang with its libFuzzer and sanitizer runtimes, for the fuzz targets.
+ci_packages=(clang libclang-rt-14-dev)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,0 +1,107 @@
+// config_fuzzer - arbitrary bytes as config.txt: split, toInt and toCString, the window size and data path
+// read from them, and the axis layout that size gives.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "fuzz_support.h"
+#include "render/plot.h"
+
+namespace {
+
+// toInt worked out from the left (Horner's rule) modulo 2^32: the same sum of (byte - 48) * 10^k.
+std::int32_t expectedInt(const std::string& text)
+{
+    std::uint64_t result = 0;
+    for (char c : text) {
+        if (c == '\0') break;
+        const std::int64_t digit = static_cast<signed char>(c) - 48;
+        result = (result * 10 + static_cast<std::uint64_t>(digit)) & 0xFFFFFFFFu;
+    }
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
+}
+
+void checkSplit(const std::string& text, char delimiter)
+{
+    const std::vector<std::string> fields = split(text, delimiter);
+    require(fields == fieldsOf(text, delimiter), "split at byte " + std::to_string(static_cast<unsigned char>(delimiter)));
+}
+
+void checkCString(const std::string& text)
+{
+    const std::unique_ptr<char[]> copy = toCString(text);
+    const std::size_t length = text.size() < 80 ? text.size() : 80;
+    require(std::memcmp(copy.get(), text.data(), length) == 0 && copy[length] == '\0', "toCString");
+}
+
+// The layout of three shown axes in a window of the size read: finite and inside the window where it fits.
+void checkLayout(Application& app)
+{
+    app.axes = {{"a", true}, {"b", true}, {"c", true}};
+    app.flipped = {{"a", false}, {"b", true}, {"c", false}};
+    const std::int64_t spacing = axisSpacing(app);
+    require(spacing >= 0, "axis spacing is not negative");
+    const std::int64_t width = app.windowWidth;
+    if (width > 64) require(axisXAt(app, 2) <= width - 32, "the last axis stands inside the window");
+    for (std::int64_t x : {std::int64_t{0}, width / 2, width, std::int64_t{70000}}) {
+        const AxisPick pick = nearestAxis(app, x);
+        require(pick.index >= 0 && pick.index < 3 && pick.ordinal == pick.index, "nearest axis to an x");
+    }
+    const std::int64_t height = app.windowHeight;
+    for (std::int64_t y : {axisTop + 1, height / 2, axisBottom(app) - 1}) {
+        if (!inPlotBand(app, y)) continue;
+        app.mouseY = static_cast<std::uint32_t>(y);
+        for (const char* name : {"a", "b"}) {
+            const double percent = mousePercent(app, name);
+            require(percent > 0.0 && percent < 100.0, "mouse percent inside the plot band");
+            const int whole = wholeMousePercent(app, name);
+            require(whole >= 0 && whole <= 99, "whole mouse percent inside the plot band");
+            require(std::isfinite(percentToY(app, name, percent)), "row of a mouse percent");
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    makeScratchDirectory("vindrasolek-config-fuzz");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const InScratchDirectory here;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::vector<std::string> lines = fileLines(bytes);
+    checkSplit(bytes, ' ');
+    checkSplit(bytes, size > 0 ? bytes[0] : ',');
+    checkSplit(lines[0], ' ');
+    require(toInt(bytes) == expectedInt(bytes), "toInt of the whole input");
+    checkCString(bytes);
+
+    writeBytes("config.txt", bytes);
+    Application app;
+    std::string dataPath;
+    readConfig(app, dataPath);
+    require(readBytes("config.txt") == bytes, "config.txt is unchanged");
+
+    const std::vector<std::string> sizeFields = fieldsOf(lines[0], ' ');
+    std::uint32_t width = 1000;
+    std::uint32_t height = 400;
+    if (sizeFields.size() == 2) {
+        for (const std::string& field : sizeFields) require(toInt(field) == expectedInt(field), "toInt of a size");
+        width = static_cast<std::uint32_t>(expectedInt(sizeFields[0]));
+        height = static_cast<std::uint32_t>(expectedInt(sizeFields[1]));
+    }
+    require(app.windowWidth == width && app.windowHeight == height, "window size from line 1");
+    require(dataPath == (lines.size() > 1 ? lines[1] : std::string()), "data path from line 2");
+    checkLayout(app);
+    return 0;
+}
