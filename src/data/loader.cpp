@@ -2,9 +2,8 @@
 
 #include "data/dataset.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -96,15 +95,17 @@ double outOfRangeNumber(std::string_view number)
     return value;
 }
 
-// Bytes asked of the file at a time; a longer line makes the buffer grow.
+// Bytes asked of the file at a time; a longer line makes the buffer grow. A small file gets a buffer
+// of its own size, a stream of unknown size (a pipe) a modest one.
 constexpr std::size_t chunkBytes = std::size_t(1) << 20;
+constexpr std::size_t unknownSizeChunkBytes = std::size_t(1) << 16;
 
 // Hands out the lines of a stream, as readLine cuts them, without copying them: a line feed ends a line
 // and takes a carriage return just before it along; the last line, after the last line feed, keeps its
 // bytes as they are and may be empty. A read that fails ends the lines where the end of the file would.
 class LineReader {
 public:
-    explicit LineReader(std::istream& in) : in_(in), buffer_(chunkBytes) {}
+    LineReader(std::istream& in, std::size_t bufferBytes) : in_(in), buffer_(bufferBytes) {}
 
     // The next line, valid until the next call; false once the last line has been handed out.
     bool next(std::string_view& line)
@@ -167,7 +168,7 @@ std::size_t countLineFeeds(std::istream& in, std::size_t& bytes)
         in.clear();
         return 0;
     }
-    std::vector<char> chunk(chunkBytes);
+    std::vector<char> chunk(std::min(chunkBytes, static_cast<std::size_t>(size)));
     std::size_t lineFeeds = 0;
     for (;;) {
         // Through the stream, which turns a failing read (a directory) into its state, never a throw.
@@ -288,7 +289,7 @@ void loadDataFile(Application& app, const std::string& path)
 
     std::size_t fileBytes = 0;
     const std::size_t dataLines = countLineFeeds(file, fileBytes);
-    LineReader lines(file);
+    LineReader lines(file, fileBytes > 0 ? std::min(chunkBytes, fileBytes + 1) : unknownSizeChunkBytes);
     std::string_view line;
     lines.next(line);
     HeaderColumns columns = addHeaderColumns(app, line);
