@@ -192,6 +192,20 @@ struct ProcessEnd {
 // With unprivileged set and the test running as root, the viewer runs as nobody, so file modes count.
 ProcessEnd runViewerProcess(bool unprivileged)
 {
+    // nobody may not reach the build folder (a checkout under root's home, say), so it runs a copy
+    // of the viewer placed in the working directory.
+    std::string program = VINDRASOLEK_EXECUTABLE;
+    if (unprivileged && geteuid() == 0) {
+        program = (std::filesystem::current_path() / "viewer-copy").string();
+        std::error_code error;
+        std::filesystem::copy_file(VINDRASOLEK_EXECUTABLE, program, std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        if (error) return {-1, "cannot copy the viewer: " + error.message()};
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec,
+                                     error);
+    }
     const int errors = open(stderrFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const pid_t child = fork();
     if (child == 0) {
@@ -205,7 +219,7 @@ ProcessEnd runViewerProcess(bool unprivileged)
             const gid_t nobody = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
         }
-        execl(VINDRASOLEK_EXECUTABLE, VINDRASOLEK_EXECUTABLE, static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(errors);
