@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "plot_pixels.h"
+#include "pixels.h"
 
 namespace {
 
@@ -61,7 +61,24 @@ std::int64_t plainNameLeft(const Application& app, std::int64_t x, int w)
 
 bool plainPasses(const Application& app, std::size_t r)
 {
-    return passesAllOf(app, r) && passesAnyOf(app, r);
+    bool allOf = true;
+    bool metAnyOf = false;
+    bool inAnyOf = false;
+    for (const auto& [name, cells] : app.columns) {
+        if (r >= cells.size()) continue;
+        const double v = cells[r].value;
+        const auto holds = [v](const RangeList& list) {
+            return std::any_of(list.begin(), list.end(), [v](const ValueRange& g) { return g.low <= v && v <= g.high; });
+        };
+        const auto all = app.allOfRanges.find(name);
+        if (all != app.allOfRanges.end() && !all->second.empty() && !holds(all->second)) allOf = false;
+        const auto any = app.anyOfRanges.find(name);
+        if (any != app.anyOfRanges.end() && !any->second.empty()) {
+            metAnyOf = true;
+            inAnyOf = inAnyOf || holds(any->second);
+        }
+    }
+    return allOf && (!metAnyOf || inAnyOf);
 }
 
 // Indices in axes of the shown slots, left to right.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "plot_pixels.h"
+#include "pixels.h"
 
 namespace {
 

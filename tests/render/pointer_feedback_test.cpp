@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "plot_pixels.h"
+#include "pixels.h"
 
 namespace {
 
@@ -108,11 +108,11 @@ TEST_F(PointerFeedback, HoverLightsTheRecordsInTheBandAndMarksItsStretch)
         }
         // Next to b every record arrives at its row on b, which is upright.
         for (double value : c.lit) {
-            const SDL_Color seen = pixelAt(app->screen, 967, valueRow(*app, "b", value));
+            const SDL_Color seen = pixelAt(app->screen, 967, rowOfValue(*app, "b", value));
             EXPECT_TRUE(isLit(seen)) << c.label << ", value " << value << " is " << describe(seen);
         }
         for (double value : c.unlit) {
-            const SDL_Color seen = pixelAt(app->screen, 967, valueRow(*app, "b", value));
+            const SDL_Color seen = pixelAt(app->screen, 967, rowOfValue(*app, "b", value));
             EXPECT_TRUE(isGrey(seen)) << c.label << ", value " << value << " is " << describe(seen);
         }
         app.reset();
@@ -126,9 +126,9 @@ TEST_F(PointerFeedback, RecordsTheFiltersLeaveOutAreNotLit)
     app->mouseY = 170;
     app->anyOfRanges["b"] = {{100, 200}};
     drawOnePlot(*app);
-    EXPECT_TRUE(isLit(pixelAt(app->screen, 967, valueRow(*app, "b", 108))));
-    EXPECT_TRUE(isBlack(pixelAt(app->screen, 967, valueRow(*app, "b", 92))));
-    EXPECT_TRUE(isBlack(pixelAt(app->screen, 500, valueRow(*app, "b", 92))));
+    EXPECT_TRUE(isLit(pixelAt(app->screen, 967, rowOfValue(*app, "b", 108))));
+    EXPECT_TRUE(isBlack(pixelAt(app->screen, 967, rowOfValue(*app, "b", 92))));
+    EXPECT_TRUE(isBlack(pixelAt(app->screen, 500, rowOfValue(*app, "b", 92))));
 }
 
 TEST_F(PointerFeedback, ADraggedSwapMarksTheAxisTheReleaseWouldSwapWith)
@@ -154,7 +154,7 @@ TEST_F(PointerFeedback, ADraggedSwapMarksTheAxisTheReleaseWouldSwapWith)
                 << c.label << ", row " << y;
         }
         // No hover band while the button is down.
-        EXPECT_TRUE(isGrey(pixelAt(app->screen, 967, valueRow(*app, "b", 92)))) << c.label;
+        EXPECT_TRUE(isGrey(pixelAt(app->screen, 967, rowOfValue(*app, "b", 92)))) << c.label;
         app.reset();
     }
 }
@@ -304,7 +304,7 @@ TEST_F(PointerFeedback, AMarkFromTheDragStartValueRunsOffTheAxisWithoutWrapping)
         app->mouseX = 40;
         app->mouseY = 300;
         drawOnePlot(*app);
-        ASSERT_EQ(valueRow(*app, "a", c.current), c.currentRow) << c.label;
+        ASSERT_EQ(rowOfValue(*app, "a", c.current), c.currentRow) << c.label;
         for (int y = c.currentRow; y < 400; ++y) {
             ASSERT_TRUE(pixelIs(app->screen, 32, y, app->brightGreen, "drag-start")) << c.label << ", row " << y;
         }

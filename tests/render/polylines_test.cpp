@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "plot_pixels.h"
+#include "pixels.h"
+#include "render/plot_internal.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ TEST_F(Polylines, ASegmentMeetsEachAxisAtTheRecordsRowMirroredByAFlip)
                                   (c.flipB ? "flipped" : "upright");
         app->flipped["a"] = c.flipA;
         app->flipped["b"] = c.flipB;
-        ASSERT_EQ(valueRow(*app, "a", 20), c.rowA) << label;
-        ASSERT_EQ(valueRow(*app, "b", 120), c.rowB) << label;
+        ASSERT_EQ(rowOfValue(*app, "a", 20), c.rowA) << label;
+        ASSERT_EQ(rowOfValue(*app, "b", 120), c.rowB) << label;
         drawOnePlot(*app);
         EXPECT_TRUE(meetsRow(app->screen, 33, c.rowA)) << label << "; saved as " << saveSurface(app->screen, "meets");
         EXPECT_TRUE(meetsRow(app->screen, 967, c.rowB)) << label << "; saved as " << saveSurface(app->screen, "meets");
@@ -201,7 +202,7 @@ TEST_F(Polylines, AFrameResolvesEachShownAxisOnce)
     EXPECT_FALSE(recordPasses(frame, 1));
     EXPECT_FALSE(recordPasses(frame, 2));
     for (double value : {0.0, 1.0}) {
-        EXPECT_EQ(rowOn(*app, frame.shown[1], value), valueRow(*app, "c", value)) << "value " << value;
+        EXPECT_EQ(valueRowOn(*app, frame.shown[1], value), rowOfValue(*app, "c", value)) << "value " << value;
     }
 }
 

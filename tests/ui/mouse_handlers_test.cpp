@@ -293,11 +293,11 @@ TEST_F(MouseHandlers, ACtrlDragMarksAnAllOfRangeThatFiltersTheRecords)
     gestures->drawFrame();
     // Every record runs level across the plot at the row of its value.
     for (double v : {0.0, 40.0, 160.0, 200.0}) {
-        EXPECT_TRUE(pixelIs(app->screen, 500, valueRow(*app, "a", v), {0, 0, 0, 0}, "ctrl-filter")) << v;
+        EXPECT_TRUE(pixelIs(app->screen, 500, rowOfValue(*app, "a", v), {0, 0, 0, 0}, "ctrl-filter")) << v;
     }
-    EXPECT_FALSE(isBlack(pixelAt(app->screen, 500, valueRow(*app, "a", 100))));
-    EXPECT_TRUE(pixelIs(app->screen, 32, valueRow(*app, "a", 120), app->brightGreen, "ctrl-mark"));
-    EXPECT_TRUE(pixelIs(app->screen, 32, valueRow(*app, "a", 40), app->darkGreen, "ctrl-mark"));
+    EXPECT_FALSE(isBlack(pixelAt(app->screen, 500, rowOfValue(*app, "a", 100))));
+    EXPECT_TRUE(pixelIs(app->screen, 32, rowOfValue(*app, "a", 120), app->brightGreen, "ctrl-mark"));
+    EXPECT_TRUE(pixelIs(app->screen, 32, rowOfValue(*app, "a", 40), app->darkGreen, "ctrl-mark"));
 }
 
 TEST_F(MouseHandlers, AnAltDragMarksAnAnyOfRange)
@@ -311,9 +311,9 @@ TEST_F(MouseHandlers, AnAltDragMarksAnAnyOfRange)
 
     moveAway();
     gestures->drawFrame();
-    EXPECT_TRUE(pixelIs(app->screen, 500, valueRow(*app, "a", 40), {0, 0, 0, 0}, "alt-filter"));
-    EXPECT_FALSE(isBlack(pixelAt(app->screen, 500, valueRow(*app, "a", 100))));
-    EXPECT_TRUE(pixelIs(app->screen, 968, valueRow(*app, "b", 120), app->skyBlue, "alt-mark"));
+    EXPECT_TRUE(pixelIs(app->screen, 500, rowOfValue(*app, "a", 40), {0, 0, 0, 0}, "alt-filter"));
+    EXPECT_FALSE(isBlack(pixelAt(app->screen, 500, rowOfValue(*app, "a", 100))));
+    EXPECT_TRUE(pixelIs(app->screen, 968, rowOfValue(*app, "b", 120), app->skyBlue, "alt-mark"));
 }
 
 TEST_F(MouseHandlers, WithBothKeysTheRangeGoesToTheAnyOfMap)
@@ -450,10 +450,10 @@ TEST_F(MouseHandlers, ARightClickRemovesTheRangesUnderTheMouseFromBothMaps)
         moveAway();
         gestures->drawFrame();
         const bool removed = c.key == SDLK_UNKNOWN;
-        EXPECT_TRUE(pixelIs(app->screen, 32, valueRow(*app, "a", 100), removed ? app->darkGreen : app->skyBlue,
+        EXPECT_TRUE(pixelIs(app->screen, 32, rowOfValue(*app, "a", 100), removed ? app->darkGreen : app->skyBlue,
                             "right-click"))
             << c.label;
-        EXPECT_TRUE(pixelIs(app->screen, 32, valueRow(*app, "a", 155), app->brightGreen, "right-click")) << c.label;
+        EXPECT_TRUE(pixelIs(app->screen, 32, rowOfValue(*app, "a", 155), app->brightGreen, "right-click")) << c.label;
         gestures.reset();
         app.reset();
     }

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "../render/plot_pixels.h"
+#include "pixels.h"
 #include "fixture.h"
 #include "render/plot.h"
 #include "ui/interaction.h"
