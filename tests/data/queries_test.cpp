@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "filter_rule.h"
 #include "fixture.h"
 
 namespace {
@@ -195,31 +196,7 @@ TEST_F(Queries, RecordsPassingFollowsTheFilterRuleOnRandomTables)
             }
         }
 
-        // The rule as the filters state it, column by column in name order, asking cellValue.
-        std::vector<std::uint8_t> expected;
-        for (std::size_t r = 0; r < recordCount(*table); ++r) {
-            bool allOf = true;
-            bool metAnyOfList = false;
-            bool inAnyOf = false;
-            for (const auto& [name, cells] : table->columns) {
-                if (r >= cells.size()) continue;
-                const double v = cellValue(*table, name, r);
-                const auto holds = [v](const RangeList& list) {
-                    for (const ValueRange& range : list) {
-                        if (range.low <= v && v <= range.high) return true;
-                    }
-                    return false;
-                };
-                const RangeList& allOfList = table->allOfRanges.at(name);
-                if (!allOfList.empty() && !holds(allOfList)) allOf = false;
-                const RangeList& anyOfList = table->anyOfRanges.at(name);
-                if (!anyOfList.empty()) {
-                    metAnyOfList = true;
-                    if (holds(anyOfList)) inAnyOf = true;
-                }
-            }
-            expected.push_back(allOf && (!metAnyOfList || inAnyOf) ? 1 : 0);
-        }
+        const std::vector<std::uint8_t> expected = recordsPassingTheRule(*table);
         EXPECT_EQ(recordsPassing(*table), expected) << csv;
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "filter_rule.h"
 #include "pixels.h"
 #include "render/plot_internal.h"
 
@@ -91,6 +92,11 @@ const std::vector<ViewState>& viewStates()
              app.anyOfRanges["beta"] = {atPercents(app, "beta", 0, 30)};
              app.anyOfRanges["omega"] = {atPercents(app, "omega", 60, 100)};
              app.anyOfRanges["delta"] = {};
+         }},
+        {"ranges of both kinds overlapping on one column",
+         [](Application& app) {
+             app.allOfRanges["gamma"] = {atPercents(app, "gamma", 20, 60)};
+             app.anyOfRanges["gamma"] = {atPercents(app, "gamma", 40, 80)};
          }},
         {"a range that no record meets", [](Application& app) { app.allOfRanges["alpha"] = {{5000, 6000}}; }},
         {"flipped axes with ranges",
@@ -234,7 +240,7 @@ TEST_F(FramePlanTest, ThePlanAnswersWhatTheGeometryAndTheQueriesAnswerByName)
             }
         }
 
-        const std::vector<std::uint8_t> passing = recordsPassing(*app);
+        const std::vector<std::uint8_t> passing = recordsPassingTheRule(*app);
         EXPECT_EQ(plan.passing, passing);
         for (std::size_t r = 0; r <= passing.size(); ++r) {
             EXPECT_EQ(recordPasses(plan, r), r < passing.size() && passing[r] == 1) << "record " << r;
@@ -306,7 +312,7 @@ TEST_F(FramePlanTest, EveryStateDrawsWhereTheGeometryPutsThings)
         resetView(*app, loadedRanges);
         state.set(*app);
         const FramePlan plan = planFrame(*app);
-        const std::vector<std::uint8_t> passing = recordsPassing(*app);
+        const std::vector<std::uint8_t> passing = recordsPassingTheRule(*app);
 
         // The pointer mode, as the held keys and button choose it.
         const bool inBand = inPlotBand(*app, app->mouseY);
