@@ -130,7 +130,8 @@ std::vector<std::uint8_t> recordsPassing(const Application& app)
         const ColumnFilter column = {&cells, findRanges(app.allOfRanges, name), findRanges(app.anyOfRanges, name)};
         if (column.allOf != nullptr || column.anyOf != nullptr) filters.push_back(column);
     }
-    std::vector<std::uint8_t> passing(recordCount(app));
+    std::vector<std::uint8_t> passing(recordCount(app), 1);
+    if (filters.empty()) return passing;
     for (std::size_t r = 0; r < passing.size(); ++r) {
         passing[r] = passesAllOf(filters, r) && passesAnyOf(filters, r) ? 1 : 0;
     }
