@@ -74,12 +74,16 @@ TEST_F(RangeDrags, WithBothKeysTheRangeGoesToTheAnyOfMap)
 TEST_F(RangeDrags, AReleaseWithCtrlAfterAPlainPressUsesTheLastCtrlAnchor)
 {
     start(threeColumns);
+    // A press without Ctrl, then Ctrl held and the release at another height.
+    const auto plainPressCtrlRelease = [this](int pressT, int releaseT) {
+        gestures->moveTo(32, row(pressT));
+        gestures->press();
+        gestures->keyDown(SDLK_LCTRL);
+        gestures->moveTo(32, row(releaseT));
+        gestures->release();
+    };
     // No Ctrl press since start-up: the anchor is still the start value.
-    gestures->moveTo(32, row(50));
-    gestures->press();
-    gestures->keyDown(SDLK_LCTRL);
-    gestures->moveTo(32, row(70));
-    gestures->release();
+    plainPressCtrlRelease(50, 70);
     EXPECT_EQ(rangesOf(app->allOfRanges, "a"), "[-100, 140]");
 
     // A Ctrl click anchors at 60; the next plain press leaves that anchor in place.
@@ -87,11 +91,7 @@ TEST_F(RangeDrags, AReleaseWithCtrlAfterAPlainPressUsesTheLastCtrlAnchor)
     gestures->press();
     gestures->release();
     gestures->keyUp(SDLK_LCTRL);
-    gestures->moveTo(32, row(50));
-    gestures->press();
-    gestures->keyDown(SDLK_LCTRL);
-    gestures->moveTo(32, row(80));
-    gestures->release();
+    plainPressCtrlRelease(50, 80);
     EXPECT_EQ(rangesOf(app->allOfRanges, "a"), "[-100, 140] [60, 60] [60, 160]");
 }
 
