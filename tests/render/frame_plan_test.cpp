@@ -400,8 +400,9 @@ TEST_F(FramePlanTest, EveryStateDrawsWhereTheGeometryPutsThings)
             };
             paint(axisTop, bottom, active && swapping ? app->brightGreen : app->darkGreen, false);
             std::vector<std::int64_t> hiddenMarkRows;
-            for (const auto& [map, colour] : {std::make_pair(&app->allOfRanges, app->brightGreen),
-                                              std::make_pair(&app->anyOfRanges, app->skyBlue)}) {
+            const std::pair<const RangeMap*, SDL_Color> markLists[] = {{&app->allOfRanges, app->brightGreen},
+                                                                       {&app->anyOfRanges, app->skyBlue}};
+            for (const auto& [map, colour] : markLists) {
                 const auto list = map->find(name);
                 if (list == map->end()) continue;
                 for (const ValueRange& range : list->second) {
