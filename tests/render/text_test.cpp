@@ -7,8 +7,9 @@
 #include <string>
 
 #include "fixture.h"
-#include "plot_pixels.h"
+#include "pixels.h"
 #include "render/plot.h"
+#include "render/plot_internal.h"
 
 namespace {
 
