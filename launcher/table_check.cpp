@@ -1,0 +1,289 @@
+// table_check - one pass over a table, read as the viewer's loader reads it, for what a user may not expect
+// Lines end at a line feed (a carriage return before it goes too), fields at commas, empty fields drop out,
+// and a column whose every text begins with a digit is numeric. The file itself is never written.
+
+#include "launcher.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+// Examples shown to the user are cut to this many bytes, at a character boundary.
+constexpr std::size_t exampleBytes = 40;
+
+bool beginsWithDigit(std::string_view text)
+{
+    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
+void note(LineFinding& finding, std::size_t line, std::string_view text)
+{
+    if (finding.count++ == 0) finding.first = {line, std::string(text)};
+}
+
+// Calls visit(field) for every field of the line, empty ones included, as split cuts them.
+template <typename Visit>
+void forEachRawField(std::string_view line, Visit visit)
+{
+    const char* at = line.data();
+    const char* const end = at + line.size();
+    for (;;) {
+        const auto* comma = static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)));
+        const char* const fieldEnd = comma != nullptr ? comma : end;
+        visit(std::string_view(at, static_cast<std::size_t>(fieldEnd - at)));
+        if (comma == nullptr) return;
+        at = comma + 1;
+    }
+}
+
+// What one line holds, field by field.
+struct LineShape {
+    std::size_t kept = 0;
+    bool emptyBeforeKept = false;
+    bool quotedComma = false;
+};
+
+// Watches the fields of a line for a value whose quotes a comma split in two.
+struct QuoteWatch {
+    bool open = false;
+    bool split = false;
+
+    void field(std::string_view f)
+    {
+        if (f.empty()) return;
+        const bool opens = f.front() == '"' && (f.size() == 1 || f.back() != '"');
+        if (open && f.back() == '"') split = true;
+        if (opens) open = true;
+    }
+};
+
+// The state of one column (one name) while the lines go by.
+struct ColumnWatch {
+    std::size_t values = 0;
+    std::size_t digitValues = 0;
+    TableExample firstText;
+};
+
+std::string shortened(const std::string& text)
+{
+    if (text.size() <= exampleBytes) return text;
+    std::size_t cut = exampleBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + shortened(text) + "\"";
+}
+
+std::string plural(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+TableFacts checkTable(std::string_view bytes)
+{
+    TableFacts facts;
+    if (bytes.empty()) {
+        facts.empty = true;
+        return facts;
+    }
+    facts.byteOrderMark = bytes.substr(0, byteOrderMark.size()) == byteOrderMark;
+
+    std::vector<ColumnWatch> columns;
+    std::vector<std::size_t> columnAt;
+    std::vector<std::string_view> names;
+    std::size_t lineNumber = 0;
+    std::size_t at = 0;
+    while (at <= bytes.size()) {
+        const std::size_t lineFeed = bytes.find('\n', at);
+        const bool last = lineFeed == std::string_view::npos;
+        std::string_view line = bytes.substr(at, last ? std::string_view::npos : lineFeed - at);
+        if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ++lineNumber;
+        // A file ending in a line feed ends with an empty last line, which adds nothing.
+        if (last && line.empty() && lineNumber > 1) break;
+
+        LineShape shape;
+        QuoteWatch quotes;
+        bool sawEmpty = false;
+        if (lineNumber == 1) {
+            std::unordered_map<std::string_view, std::size_t> columnOf;
+            forEachRawField(line, [&](std::string_view field) {
+                quotes.field(field);
+                if (field.empty()) {
+                    sawEmpty = true;
+                    return;
+                }
+                shape.emptyBeforeKept |= sawEmpty;
+                ++shape.kept;
+                const auto [entry, isNew] = columnOf.try_emplace(field, columns.size());
+                if (isNew) {
+                    columns.emplace_back();
+                    names.push_back(field);
+                }
+                columnAt.push_back(entry->second);
+            });
+            facts.headerFields = shape.kept;
+            std::vector<std::size_t> uses(columns.size(), 0);
+            for (const std::size_t c : columnAt) ++uses[c];
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                if (uses[c] > 1) facts.duplicates.push_back({std::string(names[c]), uses[c]});
+            }
+            if (shape.kept == 1) {
+                if (line.find(';') != std::string_view::npos) {
+                    facts.otherSeparator = ';';
+                } else if (line.find('\t') != std::string_view::npos) {
+                    facts.otherSeparator = '\t';
+                }
+            }
+        } else {
+            forEachRawField(line, [&](std::string_view field) {
+                quotes.field(field);
+                if (field.empty()) {
+                    sawEmpty = true;
+                    return;
+                }
+                shape.emptyBeforeKept |= sawEmpty;
+                if (shape.kept < columnAt.size()) {
+                    ColumnWatch& column = columns[columnAt[shape.kept]];
+                    ++column.values;
+                    if (beginsWithDigit(field)) {
+                        ++column.digitValues;
+                    } else if (column.firstText.line == 0) {
+                        column.firstText = {lineNumber, std::string(field)};
+                    }
+                }
+                ++shape.kept;
+            });
+            // A line without a single value, as an empty one, adds no record.
+            if (shape.kept > 0 && facts.headerFields > 0) {
+                ++facts.records;
+                if (shape.emptyBeforeKept) {
+                    note(facts.emptyFields, lineNumber, line);
+                } else if (shape.kept < facts.headerFields) {
+                    note(facts.shortLines, lineNumber, line);
+                }
+                if (shape.kept > facts.headerFields) note(facts.longLines, lineNumber, line);
+            }
+        }
+        if (lineNumber == 1 && shape.emptyBeforeKept) note(facts.emptyFields, lineNumber, line);
+        if (quotes.split) note(facts.quotedCommas, lineNumber, line);
+        if (last) break;
+        at = lineFeed + 1;
+    }
+
+    facts.headerOnly = facts.headerFields > 0 && facts.records == 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const ColumnWatch& column = columns[c];
+        if (column.firstText.line == 0) continue;
+        facts.categorical.push_back({std::string(names[c]), column.values, column.digitValues, column.firstText});
+    }
+    return facts;
+}
+
+std::vector<std::string> describeTable(const TableFacts& facts)
+{
+    std::vector<std::string> lines;
+    if (facts.empty) {
+        lines.push_back("the file is empty: the viewer will show no columns and no records");
+        return lines;
+    }
+    if (facts.headerFields == 0) {
+        lines.push_back("line 1 holds no column names: the viewer will show no columns and ignore every record");
+    }
+    if (facts.byteOrderMark) {
+        lines.push_back("the file begins with a UTF-8 byte-order mark: the viewer keeps its three bytes as the "
+                        "start of the first column name");
+    }
+    if (facts.otherSeparator != 0) {
+        lines.push_back(std::string("the header is one single field holding ") +
+                        (facts.otherSeparator == ';' ? "semicolons" : "tabs") +
+                        ": the viewer separates fields by commas only, so the whole table is one column");
+    }
+    for (const DuplicateName& duplicate : facts.duplicates) {
+        lines.push_back("the column name " + quoted(duplicate.name) + " stands " + std::to_string(duplicate.count) +
+                        " times in the header: the viewer makes one column of it, with one axis per place, and "
+                        "that column takes the values of all " + std::to_string(duplicate.count) + " places");
+    }
+    if (facts.headerOnly) lines.push_back("the file has a header but no records: the axes will have nothing to show");
+    const std::string headerCount = std::to_string(facts.headerFields);
+    if (facts.emptyFields.count > 0) {
+        lines.push_back(plural(facts.emptyFields.count, "line has", "lines have") +
+                        " an empty field, the first at line " + std::to_string(facts.emptyFields.first.line) +
+                        ": the viewer drops empty fields, so the values after them move left and those records "
+                        "join values of different columns");
+    }
+    if (facts.shortLines.count > 0) {
+        lines.push_back(plural(facts.shortLines.count, "line has", "lines have") +
+                        " fewer fields than the header's " + headerCount + ", the first at line " +
+                        std::to_string(facts.shortLines.first.line) +
+                        ": the last columns get no value from them, so from there on their records join values "
+                        "of different lines");
+    }
+    if (facts.longLines.count > 0) {
+        lines.push_back(plural(facts.longLines.count, "line has", "lines have") + " more fields than the header's " +
+                        headerCount + ", the first at line " + std::to_string(facts.longLines.first.line) +
+                        ": the viewer drops the values after the last column");
+    }
+    if (facts.quotedCommas.count > 0) {
+        lines.push_back(plural(facts.quotedCommas.count, "line has", "lines have") +
+                        " a quoted field holding a comma, the first at line " +
+                        std::to_string(facts.quotedCommas.first.line) +
+                        ": the viewer knows no quoting, so the comma splits the field and the quotes stay in "
+                        "the values");
+    }
+    for (const CategoricalColumn& column : facts.categorical) {
+        const std::size_t others = column.values - column.digitValues;
+        std::string text = "column " + quoted(column.name) + " is categorical because its value " +
+                           quoted(column.first.text) + " at line " + std::to_string(column.first.line) +
+                           " does not begin with a digit";
+        if (column.digitValues > 0) {
+            text += " (" + std::to_string(others) + " of its " + std::to_string(column.values) + " values do not)";
+        }
+        lines.push_back(text + ": its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers");
+    }
+    return lines;
+}
+
+bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = "not a regular file";
+        close(fd);
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size == 0) {
+        close(fd);
+        facts = checkTable({});
+        return true;
+    }
+    void* const mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        error = std::strerror(errno);
+        return false;
+    }
+    madvise(mapped, size, MADV_SEQUENTIAL);
+    facts = checkTable(std::string_view(static_cast<const char*>(mapped), size));
+    munmap(mapped, size);
+    return true;
+}
