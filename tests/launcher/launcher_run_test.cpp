@@ -79,13 +79,15 @@ pid_t childOf(pid_t parent)
 {
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::string stat = readFile((it->path() / "stat").string());
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
         char state = 0;
         int ppid = 0;
         if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
-            return static_cast<pid_t>(std::atoi(it->path().filename().c_str()));
+            return static_cast<pid_t>(std::stoi(pid));
         }
     }
     return -1;

@@ -91,7 +91,7 @@ TEST_F(LauncherPaths, RefusesWhatTheViewerCannotOpen)
     }
 }
 
-TEST(LauncherPaths, MakesPathsAbsoluteWithoutResolvingThem)
+TEST(LauncherAbsolutePaths, MakesPathsAbsoluteWithoutResolvingThem)
 {
     struct Case {
         std::string path, workingDirectory, absolute;

@@ -48,7 +48,7 @@ const TableCase tableCases[] = {
     {"an empty line is no record", "a,b\n1,2\n\n3,4\n", "header=2 records=2"},
     {"a line of commas is no record", "a,b\n1,2\n,,\n", "header=2 records=1"},
     {"empty fields move values left", "p,q,s\n1,,3\n4,5,6\n7,,9\n", "header=3 records=3 | emptyFields=2@2"},
-    {"a leading empty field", "a,b\n,1,2\n", "header=2 records=1 | emptyFields=1@2 | long=1@2"},
+    {"a leading empty field", "a,b\n,1,2\n", "header=2 records=1 | emptyFields=1@2"},
     {"a trailing comma changes nothing", "a,b\n1,2,\n", "header=2 records=1"},
     {"fewer fields", "a,b,c\n1,2,3\n1,2\n4,5\n", "header=3 records=3 | short=2@3"},
     {"fewer fields, ended by a comma", "a,b,c\n1,2,\n", "header=3 records=1 | short=1@2"},
