@@ -65,6 +65,28 @@ struct QuoteWatch {
     }
 };
 
+// Calls visit(field, position) for every field the viewer keeps, empty ones dropped, and tells what
+// the line held besides.
+template <typename Visit>
+LineShape forEachKeptField(std::string_view line, Visit visit)
+{
+    LineShape shape;
+    QuoteWatch quotes;
+    bool sawEmpty = false;
+    forEachRawField(line, [&](std::string_view field) {
+        quotes.field(field);
+        if (field.empty()) {
+            sawEmpty = true;
+            return;
+        }
+        shape.emptyBeforeKept |= sawEmpty;
+        visit(field, shape.kept);
+        ++shape.kept;
+    });
+    shape.quotedComma = quotes.split;
+    return shape;
+}
+
 // The state of one column (one name) while the lines go by.
 struct ColumnWatch {
     std::size_t values = 0;
@@ -116,18 +138,9 @@ TableFacts checkTable(std::string_view bytes)
         if (last && line.empty() && lineNumber > 1) break;
 
         LineShape shape;
-        QuoteWatch quotes;
-        bool sawEmpty = false;
         if (lineNumber == 1) {
             std::unordered_map<std::string_view, std::size_t> columnOf;
-            forEachRawField(line, [&](std::string_view field) {
-                quotes.field(field);
-                if (field.empty()) {
-                    sawEmpty = true;
-                    return;
-                }
-                shape.emptyBeforeKept |= sawEmpty;
-                ++shape.kept;
+            shape = forEachKeptField(line, [&](std::string_view field, std::size_t) {
                 const auto [entry, isNew] = columnOf.try_emplace(field, columns.size());
                 if (isNew) {
                     columns.emplace_back();
@@ -149,23 +162,15 @@ TableFacts checkTable(std::string_view bytes)
                 }
             }
         } else {
-            forEachRawField(line, [&](std::string_view field) {
-                quotes.field(field);
-                if (field.empty()) {
-                    sawEmpty = true;
-                    return;
+            shape = forEachKeptField(line, [&](std::string_view field, std::size_t position) {
+                if (position >= columnAt.size()) return;
+                ColumnWatch& column = columns[columnAt[position]];
+                ++column.values;
+                if (beginsWithDigit(field)) {
+                    ++column.digitValues;
+                } else if (column.firstText.line == 0) {
+                    column.firstText = {lineNumber, std::string(field)};
                 }
-                shape.emptyBeforeKept |= sawEmpty;
-                if (shape.kept < columnAt.size()) {
-                    ColumnWatch& column = columns[columnAt[shape.kept]];
-                    ++column.values;
-                    if (beginsWithDigit(field)) {
-                        ++column.digitValues;
-                    } else if (column.firstText.line == 0) {
-                        column.firstText = {lineNumber, std::string(field)};
-                    }
-                }
-                ++shape.kept;
             });
             // A line without a single value, as an empty one, adds no record.
             if (shape.kept > 0 && facts.headerFields > 0) {
@@ -179,7 +184,7 @@ TableFacts checkTable(std::string_view bytes)
             }
         }
         if (lineNumber == 1 && shape.emptyBeforeKept) note(facts.emptyFields, lineNumber, line);
-        if (quotes.split) note(facts.quotedCommas, lineNumber, line);
+        if (shape.quotedComma) note(facts.quotedCommas, lineNumber, line);
         if (last) break;
         at = lineFeed + 1;
     }

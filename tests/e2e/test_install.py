@@ -62,6 +62,10 @@ class InstalledLauncher(ViewerTestCase):
         x, y, width, height = (int(re.search(rf"{label}:\s+(-?\d+)", info).group(1)) for label in
                                ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
         self.assertEqual((width, height), (WIDTH, HEIGHT))
+        # Above the plot band and clear of the texts, the mouse makes no hover feedback.
+        # xdotool's --sync would wait for ever for a move to where the mouse already is.
+        if self.xserver.pointer() != (x + 250, y + 10):
+            self.xserver.xdotool("mousemove", "--sync", x + 250, y + 10)
 
         def plot_drawn(picture):
             picture = picture.crop(x, y, width, height)
@@ -83,7 +87,6 @@ class InstalledLauncher(ViewerTestCase):
             picture.save_png(path)
             self.fail(f"the plot is not shown: {plot_drawn(picture)[:8]}; screenshot: {path}")
         self.xserver.xdotool("windowfocus", "--sync", window)
-        self.xserver.xdotool("mousemove", x + 250, y + 10)
         self.xserver.xdotool("key", "Escape")
         code = process.wait(timeout=STEP_TIMEOUT)
         errors.seek(0)

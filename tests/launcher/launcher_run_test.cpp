@@ -186,6 +186,22 @@ std::string onlyRunDirectory(const std::string& stateDir)
     return stateDir + "/" + names[0];
 }
 
+// A launch that ends by itself before any viewer starts; it must leave no state directory.
+LaunchEnd launchWithoutViewer(const std::vector<std::string>& arguments)
+{
+    Launch how;
+    how.arguments = arguments;
+    how.endsWithSignal = false;
+    const LaunchEnd end = launch(how);
+    EXPECT_FALSE(fs::exists("state")) << "the launch made its state directory";
+    return end;
+}
+
+std::string malformedSize(const std::string& size)
+{
+    return "malformed size '" + size + "': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400";
+}
+
 std::string lineCount(const std::string& text)
 {
     return std::to_string(std::count(text.begin(), text.end(), '\n'));
@@ -279,26 +295,22 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
         {{"data.csv", "--quiet=yes"}, "unknown option '--quiet=yes' (see --help)"},
         {{"data.csv", "data.csv"}, "only one FILE may be given, not also 'data.csv'"},
         {{"data.csv", "--size"}, "--size needs WIDTHxHEIGHT, as 1000x400"},
-        {{"--size", "800X600", "data.csv"}, "malformed size '800X600': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400"},
-        {{"--size", "800x", "data.csv"}, "malformed size '800x': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400"},
-        {{"--size", "x600", "data.csv"}, "malformed size 'x600': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400"},
-        {{"--size", "800x600x2", "data.csv"}, "malformed size '800x600x2': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400"},
-        {{"--size", "0x400", "data.csv"}, "malformed size '0x400': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400"},
-        {{"--size", "65536x400", "data.csv"}, "malformed size '65536x400': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400"},
-        {{"--size", "-800x600", "data.csv"}, "malformed size '-800x600': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400"},
-        {{"--size", "800 x600", "data.csv"}, "malformed size '800 x600': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400"},
-        {{"--size=", "data.csv"}, "malformed size '': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400"},
+        {{"--size", "800X600", "data.csv"}, malformedSize("800X600")},
+        {{"--size", "800x", "data.csv"}, malformedSize("800x")},
+        {{"--size", "x600", "data.csv"}, malformedSize("x600")},
+        {{"--size", "800x600x2", "data.csv"}, malformedSize("800x600x2")},
+        {{"--size", "0x400", "data.csv"}, malformedSize("0x400")},
+        {{"--size", "65536x400", "data.csv"}, malformedSize("65536x400")},
+        {{"--size", "-800x600", "data.csv"}, malformedSize("-800x600")},
+        {{"--size", "800 x600", "data.csv"}, malformedSize("800 x600")},
+        {{"--size=", "data.csv"}, malformedSize("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        Launch how;
-        how.arguments = c.arguments;
-        how.endsWithSignal = false;
-        const LaunchEnd end = launch(how);
+        const LaunchEnd end = launchWithoutViewer(c.arguments);
         EXPECT_EQ(end.exitCode, 2);
         EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
         EXPECT_EQ(end.out, "");
-        EXPECT_FALSE(fs::exists("state")) << "a refused launch made its state directory";
     }
     close(sock);
 }
@@ -316,14 +328,10 @@ TEST_F(LauncherRun, HelpAndVersionPrintAndEndWithZero)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
-        Launch how;
-        how.arguments = c.arguments;
-        how.endsWithSignal = false;
-        const LaunchEnd end = launch(how);
+        const LaunchEnd end = launchWithoutViewer(c.arguments);
         EXPECT_EQ(end.exitCode, 0);
         EXPECT_EQ(end.out.substr(0, end.out.find('\n')), c.firstLine);
         EXPECT_EQ(end.err, "");
-        EXPECT_FALSE(fs::exists("state"));
     }
 }
 
