@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -37,6 +39,8 @@ struct Launch {
     const char* xdgStateHome = "state";
     const char* home = "home";
     const char* videoDriver = "dummy";
+    // PATH for the launcher; null: the test's own.
+    const char* searchPath = nullptr;
     // Whether the viewer is expected to start its window, so that the test ends it with SIGTERM.
     bool endsWithSignal = true;
 };
@@ -126,9 +130,12 @@ LaunchEnd launch(const Launch& how, int signal = SIGTERM, bool toViewer = false,
             unsetenv("HOME");
         }
         setenv("SDL_VIDEODRIVER", how.videoDriver, 1);
+        if (how.searchPath != nullptr) setenv("PATH", how.searchPath, 1);
         // A sanitizer report must not pass for the viewer's normal end, 1.
-        setenv("ASAN_OPTIONS", "exitcode=86", 1);
-        setenv("UBSAN_OPTIONS", "exitcode=86", 1);
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const char* given = std::getenv(name);
+            setenv(name, (given != nullptr && given[0] != '\0' ? std::string(given) + ":" : "").append("exitcode=86").c_str(), 1);
+        }
         execv(launcherProgram.c_str(), argv.data());
         _exit(127);
     }
@@ -479,5 +486,37 @@ TEST_F(LauncherRun, ReportsAViewerThatCouldNotStartOrDied)
         const std::string log = readFile(run + "/log.txt");
         EXPECT_EQ(lineCount(end.err.substr(header.size())), lineCount(log));
         EXPECT_EQ(end.err.find('\xE1'), std::string::npos);
+    }
+}
+
+TEST_F(LauncherRun, LinksTheFontFontconfigNamesOrElseDebiansDejaVuSans)
+{
+    writeFile("data.csv", table);
+    // A font file under a name of its own, which only an fc-match of this folder can name.
+    fs::copy_file(VINDRASOLEK_TEST_FONT, "own font.ttf");
+    fs::create_directories("fontconfig");
+    writeFile("fontconfig/fc-match", "#!/bin/sh\nprintf '%s' '" + inDirectory("own font.ttf") + "'\n");
+    fs::permissions("fontconfig/fc-match", fs::perms::owner_all);
+    fs::create_directories("empty");
+    struct Case {
+        const char* label;
+        std::string searchPath;
+        std::string font;
+    };
+    const Case cases[] = {
+        {"fc-match answers", inDirectory("fontconfig"), inDirectory("own font.ttf")},
+        {"no fc-match", inDirectory("empty"), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("state");
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        how.searchPath = c.searchPath.c_str();
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+        const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        EXPECT_EQ(fs::read_symlink(run + "/tahoma.ttf").string(), c.font);
+        EXPECT_TRUE(startedUp(readFile(run + "/log.txt")));
     }
 }
