@@ -4,7 +4,9 @@
 
 #include "launcher.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -29,19 +31,41 @@ void note(LineFinding& finding, std::size_t line, std::string_view text)
     if (finding.count++ == 0) finding.first = {line, std::string(text)};
 }
 
-// Calls visit(field) for every field of the line, empty ones included, as split cuts them.
+// Marks the comma bytes of eight bytes read as one word: the high bit of each byte that is a comma.
+std::uint64_t commaBits(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const std::uint64_t x = word ^ (ones * ',');
+    // Exact, unlike the shorter test for a zero byte: no bit is set for a byte that only follows a comma.
+    return ~(((x & ~highs) + ~highs) | x | ~highs);
+}
+
+// Calls visit(field) for every field of the line, empty ones included, as split cuts them. Eight bytes
+// are searched for commas at a time: fields are short, so a library search per field costs more.
 template <typename Visit>
 void forEachRawField(std::string_view line, Visit visit)
 {
-    const char* at = line.data();
-    const char* const end = at + line.size();
-    for (;;) {
-        const auto* comma = static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)));
-        const char* const fieldEnd = comma != nullptr ? comma : end;
-        visit(std::string_view(at, static_cast<std::size_t>(fieldEnd - at)));
-        if (comma == nullptr) return;
-        at = comma + 1;
+    const char* fieldStart = line.data();
+    const char* at = fieldStart;
+    const char* const end = fieldStart + line.size();
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        // The lowest bit must stand for the first byte.
+        if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) word = __builtin_bswap64(word);
+        for (std::uint64_t bits = commaBits(word); bits != 0; bits &= bits - 1) {
+            const char* const comma = at + __builtin_ctzll(bits) / 8;
+            visit(std::string_view(fieldStart, static_cast<std::size_t>(comma - fieldStart)));
+            fieldStart = comma + 1;
+        }
     }
+    for (; at != end; ++at) {
+        if (*at != ',') continue;
+        visit(std::string_view(fieldStart, static_cast<std::size_t>(at - fieldStart)));
+        fieldStart = at + 1;
+    }
+    visit(std::string_view(fieldStart, static_cast<std::size_t>(end - fieldStart)));
 }
 
 // What one line holds, field by field.
@@ -56,12 +80,12 @@ struct QuoteWatch {
     bool open = false;
     bool split = false;
 
+    // Takes the fields that are not empty, in order.
     void field(std::string_view f)
     {
-        if (f.empty()) return;
-        const bool opens = f.front() == '"' && (f.size() == 1 || f.back() != '"');
+        if (!open && f.front() != '"') return;
         if (open && f.back() == '"') split = true;
-        if (opens) open = true;
+        if (f.front() == '"' && (f.size() == 1 || f.back() != '"')) open = true;
     }
 };
 
@@ -74,11 +98,11 @@ LineShape forEachKeptField(std::string_view line, Visit visit)
     QuoteWatch quotes;
     bool sawEmpty = false;
     forEachRawField(line, [&](std::string_view field) {
-        quotes.field(field);
         if (field.empty()) {
             sawEmpty = true;
             return;
         }
+        quotes.field(field);
         shape.emptyBeforeKept |= sawEmpty;
         visit(field, shape.kept);
         ++shape.kept;
@@ -87,10 +111,10 @@ LineShape forEachKeptField(std::string_view line, Visit visit)
     return shape;
 }
 
-// The state of one column (one name) while the lines go by.
-struct ColumnWatch {
-    std::size_t values = 0;
-    std::size_t digitValues = 0;
+// What the values at one header position held: how many did not begin with a digit, and the first.
+// How many values a position got follows from how many fields the lines kept.
+struct PositionWatch {
+    std::size_t otherValues = 0;
     TableExample firstText;
 };
 
@@ -123,8 +147,11 @@ TableFacts checkTable(std::string_view bytes)
     }
     facts.byteOrderMark = bytes.substr(0, byteOrderMark.size()) == byteOrderMark;
 
-    std::vector<ColumnWatch> columns;
     std::vector<std::size_t> columnAt;
+    std::size_t columnCount = 0;
+    std::vector<PositionWatch> positions;
+    // linesKeeping[k]: the records that kept k fields, k counted up to the header's fields.
+    std::vector<std::size_t> linesKeeping;
     std::vector<std::string_view> names;
     std::size_t lineNumber = 0;
     std::size_t at = 0;
@@ -141,17 +168,19 @@ TableFacts checkTable(std::string_view bytes)
         if (lineNumber == 1) {
             std::unordered_map<std::string_view, std::size_t> columnOf;
             shape = forEachKeptField(line, [&](std::string_view field, std::size_t) {
-                const auto [entry, isNew] = columnOf.try_emplace(field, columns.size());
+                const auto [entry, isNew] = columnOf.try_emplace(field, columnCount);
                 if (isNew) {
-                    columns.emplace_back();
+                    ++columnCount;
                     names.push_back(field);
                 }
                 columnAt.push_back(entry->second);
             });
             facts.headerFields = shape.kept;
-            std::vector<std::size_t> uses(columns.size(), 0);
+            positions.resize(shape.kept);
+            linesKeeping.resize(shape.kept + 1);
+            std::vector<std::size_t> uses(columnCount, 0);
             for (const std::size_t c : columnAt) ++uses[c];
-            for (std::size_t c = 0; c < columns.size(); ++c) {
+            for (std::size_t c = 0; c < columnCount; ++c) {
                 if (uses[c] > 1) facts.duplicates.push_back({std::string(names[c]), uses[c]});
             }
             if (shape.kept == 1) {
@@ -163,18 +192,14 @@ TableFacts checkTable(std::string_view bytes)
             }
         } else {
             shape = forEachKeptField(line, [&](std::string_view field, std::size_t position) {
-                if (position >= columnAt.size()) return;
-                ColumnWatch& column = columns[columnAt[position]];
-                ++column.values;
-                if (beginsWithDigit(field)) {
-                    ++column.digitValues;
-                } else if (column.firstText.line == 0) {
-                    column.firstText = {lineNumber, std::string(field)};
-                }
+                if (position >= positions.size() || beginsWithDigit(field)) return;
+                PositionWatch& watch = positions[position];
+                if (watch.otherValues++ == 0) watch.firstText = {lineNumber, std::string(field)};
             });
             // A line without a single value, as an empty one, adds no record.
             if (shape.kept > 0 && facts.headerFields > 0) {
                 ++facts.records;
+                ++linesKeeping[std::min(shape.kept, facts.headerFields)];
                 if (shape.emptyBeforeKept) {
                     note(facts.emptyFields, lineNumber, line);
                 } else if (shape.kept < facts.headerFields) {
@@ -190,10 +215,21 @@ TableFacts checkTable(std::string_view bytes)
     }
 
     facts.headerOnly = facts.headerFields > 0 && facts.records == 0;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const ColumnWatch& column = columns[c];
-        if (column.firstText.line == 0) continue;
-        facts.categorical.push_back({std::string(names[c]), column.values, column.digitValues, column.firstText});
+    // A name's column takes the values of all its positions; its first text is the earliest of theirs.
+    std::vector<CategoricalColumn> byColumn(columnCount);
+    std::size_t laterLines = facts.records;
+    for (std::size_t p = 0; p < positions.size(); ++p) {
+        laterLines -= linesKeeping[p];
+        CategoricalColumn& column = byColumn[columnAt[p]];
+        column.values += laterLines;
+        column.digitValues += laterLines - positions[p].otherValues;
+        const TableExample& first = positions[p].firstText;
+        if (first.line != 0 && (column.first.line == 0 || first.line < column.first.line)) column.first = first;
+    }
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        if (byColumn[c].first.line == 0) continue;
+        byColumn[c].name = std::string(names[c]);
+        facts.categorical.push_back(std::move(byColumn[c]));
     }
     return facts;
 }
@@ -281,7 +317,7 @@ bool checkTableFile(const std::string& path, TableFacts& facts, std::string& err
         facts = checkTable({});
         return true;
     }
-    void* const mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* const mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     close(fd);
     if (mapped == MAP_FAILED) {
         error = std::strerror(errno);

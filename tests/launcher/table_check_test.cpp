@@ -75,6 +75,14 @@ const TableCase tableCases[] = {
     {"an empty first line", "\n1,2\n", "header=0 records=0"},
     {"a line feed alone", "\n", "header=0 records=0"},
     {"an empty header field", "a,,b\n1,2\n", "header=2 records=1 | emptyFields=1@1"},
+    // Commas are searched eight bytes at a time: fields across and at the ends of those words.
+    {"long fields across eight-byte words", "alpha,beta,gamma,delta,epsilon\n1234567,12345678,,123456789,x,\n",
+     "header=5 records=1 | emptyFields=1@2 | categorical delta@2:x 0/1"},
+    {"commas at the ends of words", "abcdefg,bcdefgh,cdefghi\n1234567,1234567,,,,,,,,\n1234567,1234567,123456z\n",
+     "header=3 records=2 | short=1@2"},
+    {"a quoted comma in a long line", "aaaaaaaaaaaa,bbbbbbbbbbbbbbb\n\"Doe, Jane Elizabeth\",12345678901234\n",
+     "header=2 records=1 | long=1@2 | quotedCommas=1@2 | categorical aaaaaaaaaaaa@2:\"Doe 0/1 | categorical "
+     "bbbbbbbbbbbbbbb@2: Jane Elizabeth\" 0/1"},
     {"carriage returns alone end no line", "a,b\r1,2\r", "header=3 records=0 | headerOnly"},
 };
 
