@@ -23,12 +23,13 @@ void passOn(int signalNumber)
     errno = saved;
 }
 
-// In the child: the signal dispositions and mask the launcher had, then the viewer; on failure the
-// errno goes back through the pipe.
+constexpr std::size_t passedCount = sizeof passedSignals / sizeof passedSignals[0];
+
+// In the child, which still has the launcher's own signal dispositions: the launcher's signal mask,
+// then the viewer; on failure the errno goes back through the pipe.
 [[noreturn]] void execViewer(const std::string& viewer, const std::string& workingDirectory, int errorPipe,
                              const sigset_t& mask)
 {
-    for (const int s : passedSignals) signal(s, SIG_DFL);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
     if (chdir(workingDirectory.c_str()) == 0) {
         execl(viewer.c_str(), viewer.c_str(), static_cast<char*>(nullptr));
@@ -70,8 +71,8 @@ ViewerEnd runViewer(const std::string& viewer, const std::string& workingDirecto
     struct sigaction forward {};
     forward.sa_handler = passOn;
     sigemptyset(&forward.sa_mask);
-    struct sigaction previous[3];
-    for (int i = 0; i < 3; ++i) sigaction(passedSignals[i], &forward, &previous[i]);
+    struct sigaction previous[passedCount];
+    for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &forward, &previous[i]);
     sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 
     int execError = 0;
@@ -84,7 +85,7 @@ ViewerEnd runViewer(const std::string& viewer, const std::string& workingDirecto
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     viewerPid = 0;
-    for (int i = 0; i < 3; ++i) sigaction(passedSignals[i], &previous[i], nullptr);
+    for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &previous[i], nullptr);
 
     if (got == static_cast<ssize_t>(sizeof execError)) {
         end.error = std::strerror(execError);
