@@ -10,7 +10,9 @@ import tempfile
 import unittest
 
 import harness
-from harness import CAPTION, DARK_GREEN, STEP_TIMEOUT, ViewerTestCase
+import layout
+from harness import CAPTION, STEP_TIMEOUT, ViewerTestCase
+from layout import DARK_GREEN
 
 WIDTH, HEIGHT = 1000, 400
 SAMPLE_COLUMNS = 5
@@ -47,6 +49,8 @@ class InstalledLauncher(ViewerTestCase):
         errors = open(os.path.join(work, "stderr.txt"), "w+b")
         self.addCleanup(errors.close)
         env = dict(self.xserver.env, XDG_STATE_HOME=state)
+        # No pointer left by an earlier case may land in the window and light records up.
+        self.xserver.park_pointer()
         process = harness.start_process([self.launcher()] + arguments, cwd=work, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
         self.addCleanup(harness.stop_process, process)
@@ -64,17 +68,18 @@ class InstalledLauncher(ViewerTestCase):
         self.assertEqual((width, height), (WIDTH, HEIGHT))
         # Above the plot band and clear of the texts, the mouse makes no hover feedback.
         # xdotool's --sync would wait for ever for a move to where the mouse already is.
-        if self.xserver.pointer() != (x + 250, y + 10):
-            self.xserver.xdotool("mousemove", "--sync", x + 250, y + 10)
+        if self.xserver.pointer() != (x + 250, y + layout.AXIS_TOP // 2):
+            self.xserver.xdotool("mousemove", "--sync", x + 250, y + layout.AXIS_TOP // 2)
 
         def plot_drawn(picture):
             picture = picture.crop(x, y, width, height)
+            axes = layout.axis_positions(WIDTH, columns)
             problems = [f"axis at x={ax} is {picture.pixel(ax, row)} at y={row}"
-                        for ax in harness.axis_positions(WIDTH, columns) for row in range(20, HEIGHT - 79)
+                        for ax in axes for row in layout.axis_rows(HEIGHT)
                         if picture.pixel(ax, row) != DARK_GREEN]
             # The records are grey where they cross the black between the first two axes.
-            middle = (harness.axis_positions(WIDTH, columns)[0] + harness.axis_positions(WIDTH, columns)[1]) // 2
-            lines = [row for row in range(20, HEIGHT - 79) if len(set(picture.pixel(middle, row))) == 1
+            middle = (axes[0] + axes[1]) // 2
+            lines = [row for row in layout.axis_rows(HEIGHT) if len(set(picture.pixel(middle, row))) == 1
                      and picture.pixel(middle, row)[0] > 0]
             if not lines:
                 problems.append(f"no record crosses x={middle}")
