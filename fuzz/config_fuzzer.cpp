@@ -1,5 +1,5 @@
-// config_fuzzer - arbitrary bytes as config.txt: split, toInt and toCString, the window size and data path
-// read from them, and the axis layout that size gives.
+// config_fuzzer - arbitrary bytes as config.txt, in memory: split, toInt and toCString, the window size and
+// data path parsed from them, and the axis layout that size gives.
 
 #include <cmath>
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "expected_table.h"
 #include "fuzz_support.h"
 #include "render/plot.h"
 
@@ -30,7 +31,7 @@ std::int32_t expectedInt(const std::string& text)
 void checkSplit(const std::string& text, char delimiter)
 {
     const std::vector<std::string> fields = split(text, delimiter);
-    require(fields == fieldsOf(text, delimiter), "split at byte " + std::to_string(static_cast<unsigned char>(delimiter)));
+    require(fields == expectedFields(text, delimiter), "split at byte " + std::to_string(static_cast<unsigned char>(delimiter)));
 }
 
 void checkCString(const std::string& text)
@@ -67,34 +68,38 @@ void checkLayout(Application& app)
     }
 }
 
+// The window size a freshly constructed Application has, before line 1 may replace it.
+std::uint32_t defaultWidth = 0;
+std::uint32_t defaultHeight = 0;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    makeScratchDirectory("vindrasolek-config-fuzz");
+    defaultWidth = fuzzApplication().windowWidth;
+    defaultHeight = fuzzApplication().windowHeight;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const InScratchDirectory here;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> lines = fileLines(bytes);
+    const std::vector<std::string> lines = expectedLines(bytes);
     checkSplit(bytes, ' ');
     checkSplit(bytes, size > 0 ? bytes[0] : ',');
     checkSplit(lines[0], ' ');
     require(toInt(bytes) == expectedInt(bytes), "toInt of the whole input");
     checkCString(bytes);
 
-    writeBytes("config.txt", bytes);
-    Application app;
-    std::string dataPath;
-    readConfig(app, dataPath);
-    require(readBytes("config.txt") == bytes, "config.txt is unchanged");
+    Application& app = fuzzApplication();
+    app.windowWidth = defaultWidth;
+    app.windowHeight = defaultHeight;
+    std::string dataPath = "left from before";
+    parseConfig(app, bytes, dataPath);
 
-    const std::vector<std::string> sizeFields = fieldsOf(lines[0], ' ');
-    std::uint32_t width = 1000;
-    std::uint32_t height = 400;
+    const std::vector<std::string> sizeFields = expectedFields(lines[0], ' ');
+    std::uint32_t width = defaultWidth;
+    std::uint32_t height = defaultHeight;
     if (sizeFields.size() == 2) {
         for (const std::string& field : sizeFields) require(toInt(field) == expectedInt(field), "toInt of a size");
         width = static_cast<std::uint32_t>(expectedInt(sizeFields[0]));

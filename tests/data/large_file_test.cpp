@@ -14,91 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "expected_table.h"
 #include "fixture.h"
 
 namespace {
 
 constexpr std::size_t mebibyte = std::size_t(1) << 20;
-
-// One column as the loading rules give it.
-struct ExpectedColumn {
-    std::vector<std::string> texts;
-    std::vector<double> values;
-    ColumnRange range = {std::numeric_limits<double>::max(), 0.0};
-};
-
-// The table read the plain way: readLine and split line by line, then typing, codes by first
-// appearance and ranges, one step after the other.
-std::map<std::string, ExpectedColumn> plainLoad(const std::string& bytes, std::vector<std::string>& header)
-{
-    std::istringstream in(bytes);
-    std::map<std::string, ExpectedColumn> columns;
-    std::string line;
-    bool first = true;
-    while (in.good()) {
-        readLine(in, line);
-        const std::vector<std::string> fields = split(line, ',');
-        if (first) {
-            header = fields;
-            for (const std::string& name : fields) columns[name];
-            first = false;
-            continue;
-        }
-        for (std::size_t i = 0; i < fields.size() && i < header.size(); ++i) {
-            columns[header[i]].texts.push_back(fields[i]);
-        }
-    }
-    for (auto& [name, column] : columns) {
-        bool numeric = true;
-        for (const std::string& text : column.texts) numeric = numeric && beginsWithDigit(text);
-        std::map<std::string, double> codes;
-        for (const std::string& text : column.texts) {
-            const double value = numeric ? leadingNumber(text) : codes.emplace(text, codes.size()).first->second;
-            column.values.push_back(value);
-            if (value < column.range.min) column.range.min = value;
-            if (value > column.range.max) column.range.max = value;
-        }
-    }
-    return columns;
-}
-
-// Compares the loaded Application with the plain reading; names the first difference.
-::testing::AssertionResult loadsAsPlainReading(const Application& app, const std::string& bytes)
-{
-    std::vector<std::string> header;
-    const std::map<std::string, ExpectedColumn> expected = plainLoad(bytes, header);
-    if (app.axes.size() != header.size()) {
-        return ::testing::AssertionFailure() << app.axes.size() << " axes, expected " << header.size();
-    }
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        if (app.axes[i].name != header[i]) {
-            return ::testing::AssertionFailure() << "axis " << i << " is " << app.axes[i].name;
-        }
-    }
-    if (app.columns.size() != expected.size()) return ::testing::AssertionFailure() << app.columns.size() << " columns";
-    for (const auto& [name, column] : expected) {
-        const auto cells = app.columns.find(name);
-        if (cells == app.columns.end()) return ::testing::AssertionFailure() << "no column " << name;
-        if (cells->second.size() != column.texts.size()) {
-            return ::testing::AssertionFailure() << name << ": " << cells->second.size() << " cells, expected "
-                                                 << column.texts.size();
-        }
-        for (std::size_t r = 0; r < column.texts.size(); ++r) {
-            const Cell& cell = cells->second[r];
-            if (cell.text != column.texts[r] || cell.value != column.values[r]) {
-                return ::testing::AssertionFailure()
-                       << name << " cell " << r << ": \"" << cell.text.substr(0, 40) << "\" = " << cell.value
-                       << ", expected \"" << column.texts[r].substr(0, 40) << "\" = " << column.values[r];
-            }
-        }
-        const ColumnRange& range = app.columnRanges.at(name);
-        if (range.min != column.range.min || range.max != column.range.max) {
-            return ::testing::AssertionFailure() << name << ": range " << range.min << " to " << range.max
-                                                 << ", expected " << column.range.min << " to " << column.range.max;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Pseudo-random lines of 1 to 200 bytes: numbers, words, empty fields, CR LF and LF line ends.
 std::string mixedLines(std::size_t bytes, std::uint64_t seed)
@@ -126,7 +47,7 @@ class LargeFile : public InWorkingDirectory {};
 
 }  // namespace
 
-TEST_F(LargeFile, LoadsAsTheLineByLineReadingDoes)
+TEST_F(LargeFile, LoadsAsTheRulesWrittenOutDo)
 {
     // A first numeric column that stays numeric, so the ranges of numbers are checked as well.
     const auto numericRows = [](std::size_t rows) {
@@ -161,7 +82,7 @@ TEST_F(LargeFile, LoadsAsTheLineByLineReadingDoes)
     for (const Case& c : cases) {
         Application app;
         loadCsv(app, c.bytes);
-        EXPECT_TRUE(loadsAsPlainReading(app, c.bytes)) << c.name;
+        EXPECT_EQ(tableDifference(app, expectedTable(c.bytes)), "") << c.name;
         EXPECT_EQ(readFile("log.txt"),
                   bannerLines() + "Data file \"data.csv\" opened = true\nData succesfully loaded\n")
             << c.name;
@@ -180,7 +101,7 @@ TEST_F(LargeFile, LoadsFromAPipeAsFromAFile)
     Application app;
     loadDataFile(app, "pipe.csv");
     writer.join();
-    EXPECT_TRUE(loadsAsPlainReading(app, bytes));
+    EXPECT_EQ(tableDifference(app, expectedTable(bytes)), "");
 }
 
 TEST_F(LargeFile, CellListsKeepNoMoreThanASixteenthUnused)
