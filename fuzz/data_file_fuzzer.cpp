@@ -1,4 +1,4 @@
-// data_file_fuzzer - arbitrary bytes as a data file through the real parser, whole and in pieces, against
+// data_file_fuzzer - arbitrary bytes as a data file through the real parser, whole or in pieces, against
 // the table the loading rules give, worked out apart from the loader's own code (expected_table.h).
 
 #include <cstddef>
@@ -12,24 +12,16 @@
 
 namespace {
 
-// The containers as a freshly constructed Application holds them, as the parser expects.
-void clearDataset(Application& app)
-{
-    app.savedAxes.clear();
-    app.axes.clear();
-    app.flipped.clear();
-    app.allOfRanges.clear();
-    app.anyOfRanges.clear();
-    app.columnRanges.clear();
-    app.columns.clear();
-}
-
-// The bytes in pieces of 0 to 16 bytes, cut where a sequence seeded by the bytes themselves says, and
-// without a file size, so that the cell lists grow without knowing it.
-void parseInPieces(Application& app, const std::string& bytes)
+// The bytes whole, with their size, or, as the bytes themselves pick, in pieces of 0 to 16 bytes cut where
+// a sequence seeded by them says, without a size, so that the cell lists grow without knowing it.
+void parse(Application& app, const std::string& bytes)
 {
     std::uint32_t state = 2166136261u;
     for (char c : bytes) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
+    if (state % 4 == 0) {
+        parseDataFile(app, bytes);
+        return;
+    }
     DataParser parser(app, 0);
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -52,17 +44,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const ExpectedTable expected = expectedTable(bytes);
     Application& app = fuzzApplication();
-
+    parse(app, bytes);
+    const std::string difference = tableDifference(app, expectedTable(bytes));
+    require(difference.empty(), "the table:", difference);
+    // What an input allocates is freed within it, or libFuzzer takes the kept table for a leak.
     clearDataset(app);
-    parseDataFile(app, bytes);
-    const std::string whole = tableDifference(app, expected);
-    require(whole.empty(), "the whole file at once: " + whole);
-
-    clearDataset(app);
-    parseInPieces(app, bytes);
-    const std::string pieces = tableDifference(app, expected);
-    require(pieces.empty(), "the file in pieces: " + pieces);
     return 0;
 }

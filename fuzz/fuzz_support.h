@@ -9,11 +9,11 @@
 #include "app/application.h"
 #include "scratch_directory.h"
 
-// Reports what broke and aborts when holds is false.
-inline void require(bool holds, const std::string& what)
+// Reports what broke, with any detail, and aborts when holds is false.
+inline void require(bool holds, const char* what, const std::string& detail = std::string())
 {
     if (holds) return;
-    std::fprintf(stderr, "broken: %s\n", what.c_str());
+    std::fprintf(stderr, "broken: %s %s\n", what, detail.c_str());
     std::abort();
 }
 

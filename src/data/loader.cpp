@@ -170,14 +170,25 @@ struct DataParserState {
     // The header's columns, one fill per name, and the fill of every header position.
     void addHeaderColumns(std::string_view header)
     {
+        // The fill of each column, made only once a name repeats.
         std::map<const CellList*, std::size_t> fillOf;
         forEachField(header, ',', [&](std::string_view field) {
-            const std::string name(field);
-            const auto column = app.columns.try_emplace(name).first;
-            const auto [entry, isNew] = fillOf.try_emplace(&column->second, fills.size());
-            if (isNew) fills.push_back({&column->first, &column->second, true, {largestDouble, 0.0}});
-            fillAt.push_back(entry->second);
+            const auto [column, isNew] = app.columns.try_emplace(std::string(field));
+            const std::string& name = column->first;
             app.axes.push_back({name, true});
+            if (!isNew) {
+                if (fillOf.empty()) {
+                    for (std::size_t i = 0; i < fills.size(); ++i) fillOf.emplace(fills[i].cells, i);
+                }
+                const auto repeated = fillOf.find(&column->second);
+                if (repeated != fillOf.end()) {
+                    fillAt.push_back(repeated->second);
+                    return;
+                }
+            }
+            if (!fillOf.empty()) fillOf.emplace(&column->second, fills.size());
+            fillAt.push_back(fills.size());
+            fills.push_back({&name, &column->second, true, {largestDouble, 0.0}});
             app.flipped.try_emplace(name, false);
             app.allOfRanges.try_emplace(name);
             app.anyOfRanges.try_emplace(name);

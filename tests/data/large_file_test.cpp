@@ -1,5 +1,5 @@
 // large_file_test - files larger than the loader's read buffer: lines across its ends, very long lines,
-// pipes, and no unused room left in the cell lists
+// pipes, pieces of any size, and no unused room left in the cell lists
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -130,6 +131,52 @@ TEST_F(LargeFile, CellListsKeepNoMoreThanASixteenthUnused)
         for (const auto& [name, cells] : app.columns) {
             EXPECT_LE(cells.capacity() - cells.size(), cells.size() / 16)
                 << c.name << ", column " << name << ": " << cells.size() << " cells in room for " << cells.capacity();
+        }
+    }
+}
+
+TEST_F(LargeFile, AnyPiecesAndAnyFileSizeGiveTheSameTableInLeanLists)
+{
+    // Lines alike throughout, short lines after long ones and long after short: the size the lists are
+    // given from the first data must neither lose cells nor leave much room unused when it was wrong.
+    std::string longLines;
+    for (int r = 0; longLines.size() < 2 * mebibyte; ++r) {
+        longLines += std::to_string(r) + "," + std::string(60, 'w') + std::to_string(r % 9) + ",3.25,x,7\n";
+    }
+    std::string shortLines;
+    for (int r = 0; r < 400000; ++r) shortLines += std::to_string(r % 10) + "\n";
+    const std::string header = "n,a,b,c,d\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"lines alike", header + mixedLines(3 * mebibyte, 5)},
+        {"short lines after long ones", header + longLines + shortLines},
+        {"long lines after short ones", header + shortLines + longLines},
+    };
+    std::uint64_t state = 99;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExpectedTable expected = expectedTable(c.bytes);
+        const std::size_t size = c.bytes.size();
+        // No size, the right one, one too small and one too large, as a pipe or a file changed meanwhile gives.
+        for (std::size_t fileBytes : {std::size_t(0), size, size / 3, size * 5}) {
+            Application app;
+            DataParser parser(app, fileBytes);
+            for (std::size_t at = 0; at < size;) {
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                const std::size_t length = (state >> 33) % 70000;
+                parser.feed(std::string_view(c.bytes).substr(at, length));
+                at += length;
+            }
+            parser.finish();
+            EXPECT_EQ(tableDifference(app, expected), "") << "file size given " << fileBytes;
+            for (const auto& [name, cells] : app.columns) {
+                EXPECT_LE(cells.capacity() - cells.size(), cells.size() / 16)
+                    << "file size given " << fileBytes << ", column " << name << ": " << cells.size()
+                    << " cells in room for " << cells.capacity();
+            }
         }
     }
 }
