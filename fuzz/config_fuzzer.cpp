@@ -118,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t width = defaultWidth;
     std::uint32_t height = defaultHeight;
     if (sizeFields.size() == 2) {
-        for (std::string_view field : sizeFields) require(toInt(std::string(field)) == expectedInt(field), "toInt of a size");
+        for (std::string_view field : sizeFields) {
+            require(toInt(std::string(field)) == expectedInt(field), "toInt of a size");
+        }
         width = static_cast<std::uint32_t>(expectedInt(sizeFields[0]));
         height = static_cast<std::uint32_t>(expectedInt(sizeFields[1]));
     }

@@ -110,7 +110,8 @@ std::string_view forEachEndedLine(std::string_view text, Visit&& visit)
     const char* start = text.data();
     const char* const end = start + text.size();
     while (start != end) {
-        const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
+        const std::size_t left = static_cast<std::size_t>(end - start);
+        const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', left));
         if (lineFeed == nullptr) break;
         std::string_view line(start, static_cast<std::size_t>(lineFeed - start));
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -206,8 +206,11 @@ struct DataParserState {
         std::size_t room = size < 8 ? 16 : size * 2;
         const std::size_t dataBytes = fileBytes > dataStart ? fileBytes - dataStart : 0;
         const std::size_t readBytes = lineStart - dataStart;
-        if (dataBytes > 0 && readBytes > 0 && readBytes >= std::min(sampleBytes, dataBytes / sampleParts)) {
-            const double projected = static_cast<double>(size) * static_cast<double>(dataBytes) / static_cast<double>(readBytes);
+        if (dataBytes > readBytes && readBytes > 0 && readBytes >= std::min(sampleBytes, dataBytes / sampleParts)) {
+            const double rate = static_cast<double>(size) / static_cast<double>(readBytes);
+            // Every later cell takes at least two bytes, itself and a comma or line feed.
+            const std::size_t most = size + (dataBytes - readBytes) / 2 + 1;
+            const double projected = std::min(rate * static_cast<double>(dataBytes), static_cast<double>(most));
             const std::size_t whole = static_cast<std::size_t>(projected);
             room = std::max(whole + whole / spareShare + 16, size + size / 8 + 16);
         }

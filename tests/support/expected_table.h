@@ -143,7 +143,8 @@ inline std::string tableDifference(const Application& app, const ExpectedTable& 
     for (std::size_t i = 0; i < header.size(); ++i) {
         if (app.axes[i].name != header[i] || !app.axes[i].visible || app.savedAxes[i].name != header[i] ||
             !app.savedAxes[i].visible) {
-            return "axis slot " + std::to_string(i) + " is " + app.axes[i].name + ", expected " + std::string(header[i]);
+            return "axis slot " + std::to_string(i) + " is " + app.axes[i].name + ", expected " +
+                   std::string(header[i]);
         }
     }
     const auto sameKeys = [&expected](const auto& map) {
