@@ -81,12 +81,11 @@ TEST_F(LargeFile, LoadsAsTheRulesWrittenOutDo)
         {"nothing at all", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Application app;
         loadCsv(app, c.bytes);
-        EXPECT_EQ(tableDifference(app, expectedTable(c.bytes)), "") << c.name;
-        EXPECT_EQ(readFile("log.txt"),
-                  bannerLines() + "Data file \"data.csv\" opened = true\nData succesfully loaded\n")
-            << c.name;
+        EXPECT_EQ(tableDifference(app, expectedTable(c.bytes)), "");
+        EXPECT_EQ(readFile("log.txt"), bannerLines() + "Data file \"data.csv\" opened = true\nData succesfully loaded\n");
     }
 }
 
@@ -126,11 +125,12 @@ TEST_F(LargeFile, CellListsKeepNoMoreThanASixteenthUnused)
         {"every other line short", halfLines},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Application app;
         loadCsv(app, c.bytes);
         for (const auto& [name, cells] : app.columns) {
             EXPECT_LE(cells.capacity() - cells.size(), cells.size() / 16)
-                << c.name << ", column " << name << ": " << cells.size() << " cells in room for " << cells.capacity();
+                << "column " << name << ": " << cells.size() << " cells in room for " << cells.capacity();
         }
     }
 }
