@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     Application& app = fuzzApplication();
     parse(app, bytes);
-    const std::string difference = tableDifference(app, expectedTable(bytes));
+    const std::string difference = differenceFromTheRules(app, bytes);
     require(difference.empty(), "the table:", difference);
     // What an input allocates is freed within it, or libFuzzer takes the kept table for a leak.
     clearDataset(app);

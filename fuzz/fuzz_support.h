@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "app/application.h"
 #include "scratch_directory.h"
@@ -16,6 +17,10 @@ inline void require(bool holds, const char* what, const std::string& detail = st
     std::fprintf(stderr, "broken: %s %s\n", what, detail.c_str());
     std::abort();
 }
+
+// The first way the loaded containers differ from the table the loading rules give the bytes; empty when
+// they do not. Compiled apart, without coverage instrumentation.
+std::string differenceFromTheRules(const Application& app, std::string_view bytes);
 
 // The one Application of the fuzzer process, made on first use. It is made in a scratch directory that
 // is removed at once, so its log goes to a file nobody keeps, the fuzzer's own directory (where libFuzzer
