@@ -170,6 +170,11 @@ struct DataParserState {
     // The header's columns, one fill per name, and the fill of every header position.
     void addHeaderColumns(std::string_view header)
     {
+        // Room for every position at once; empty fields leave some unused.
+        const std::size_t positions = static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) + 1;
+        fillAt.reserve(positions);
+        fills.reserve(positions);
+        app.axes.reserve(positions);
         // The fill of each column, made only once a name repeats.
         std::map<const CellList*, std::size_t> fillOf;
         forEachField(header, ',', [&](std::string_view field) {
