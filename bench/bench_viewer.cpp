@@ -9,21 +9,6 @@
 #include "render/plot.h"
 #include "table_generator.h"
 
-ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path().string())
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "vindrasolek-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-}
-
-ScratchDirectory::~ScratchDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-}
-
 const char* frameStateName(FrameState state)
 {
     switch (state) {

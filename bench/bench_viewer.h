@@ -7,20 +7,7 @@
 #include <string>
 
 #include "app/application.h"
-
-// A fresh temporary directory made the working directory for the object's lifetime, then removed.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::string previous_;
-};
+#include "scratch_directory.h"
 
 // What the plot shows while a frame is measured.
 enum class FrameState { NoRanges, Ranges, Hover };

@@ -81,7 +81,7 @@ void registerBenchmarks()
 
 int main(int argc, char** argv)
 {
-    ScratchDirectory scratch;
+    ScratchDirectory scratch("vindrasolek-bench");
     if (scratch.path().empty()) return 1;
     registerBenchmarks();
     benchmark::Initialize(&argc, argv);

@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     }
     const std::size_t records = std::strtoull(argv[1], nullptr, 10);
     const int frames = std::atoi(argv[3]);
-    ScratchDirectory scratch;
+    ScratchDirectory scratch("vindrasolek-bench");
     if (scratch.path().empty()) return 1;
     auto app = startBenchViewer(records);
     if (app == nullptr) {

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     }
     const std::string path = std::filesystem::absolute(argv[1]).string();
     const int loads = argc > 2 ? std::atoi(argv[2]) : 1;
-    ScratchDirectory scratch;
+    ScratchDirectory scratch("vindrasolek-bench");
     if (scratch.path().empty()) return 1;
 
     for (int i = 0; i < loads; ++i) {

@@ -1,22 +1,25 @@
-// config_fuzzer - arbitrary bytes as config.txt: split, toInt and toCString, the window size and data path
-// read from them, and the axis layout that size gives.
+// config_fuzzer - arbitrary bytes as config.txt, in memory: split, toInt and toCString, the window size and
+// data path parsed from them, and the axis layout that size gives.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/application.h"
+#include "expected_table.h"
 #include "fuzz_support.h"
 #include "render/plot.h"
 
 namespace {
 
 // toInt worked out from the left (Horner's rule) modulo 2^32: the same sum of (byte - 48) * 10^k.
-std::int32_t expectedInt(const std::string& text)
+std::int32_t expectedInt(std::string_view text)
 {
     std::uint64_t result = 0;
     for (char c : text) {
@@ -27,10 +30,23 @@ std::int32_t expectedInt(const std::string& text)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(result));
 }
 
-void checkSplit(const std::string& text, char delimiter)
+// split's fields against the runs between the delimiters, found with find.
+void checkSplit(std::string_view text, char delimiter)
 {
-    const std::vector<std::string> fields = split(text, delimiter);
-    require(fields == fieldsOf(text, delimiter), "split at byte " + std::to_string(static_cast<unsigned char>(delimiter)));
+    const std::vector<std::string> fields = split(std::string(text), delimiter);
+    const std::string_view rest(text);
+    std::size_t found = 0;
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        const std::size_t end = std::min(rest.find(delimiter, start), rest.size());
+        if (end > start) {
+            require(found < fields.size() && fields[found] == rest.substr(start, end - start), "split: a field",
+                    std::to_string(found));
+            ++found;
+        }
+        start = end + 1;
+    }
+    require(found == fields.size(), "split: the number of fields");
 }
 
 void checkCString(const std::string& text)
@@ -40,11 +56,9 @@ void checkCString(const std::string& text)
     require(std::memcmp(copy.get(), text.data(), length) == 0 && copy[length] == '\0', "toCString");
 }
 
-// The layout of three shown axes in a window of the size read: finite and inside the window where it fits.
+// The layout of the three shown axes in a window of the size read: finite and inside the window where it fits.
 void checkLayout(Application& app)
 {
-    app.axes = {{"a", true}, {"b", true}, {"c", true}};
-    app.flipped = {{"a", false}, {"b", true}, {"c", false}};
     const std::int64_t spacing = axisSpacing(app);
     require(spacing >= 0, "axis spacing is not negative");
     const std::int64_t width = app.windowWidth;
@@ -67,41 +81,51 @@ void checkLayout(Application& app)
     }
 }
 
+// The window size a freshly constructed Application has, before line 1 may replace it.
+std::uint32_t defaultWidth = 0;
+std::uint32_t defaultHeight = 0;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    makeScratchDirectory("vindrasolek-config-fuzz");
+    Application& app = fuzzApplication();
+    defaultWidth = app.windowWidth;
+    defaultHeight = app.windowHeight;
+    // Three axes, the middle one flipped, for every input: set once, so no input allocates them.
+    app.axes = {{"a", true}, {"b", true}, {"c", true}};
+    app.flipped = {{"a", false}, {"b", true}, {"c", false}};
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const InScratchDirectory here;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> lines = fileLines(bytes);
+    const std::vector<std::string_view> lines = expectedLines(bytes, 2);
     checkSplit(bytes, ' ');
     checkSplit(bytes, size > 0 ? bytes[0] : ',');
     checkSplit(lines[0], ' ');
     require(toInt(bytes) == expectedInt(bytes), "toInt of the whole input");
     checkCString(bytes);
 
-    writeBytes("config.txt", bytes);
-    Application app;
-    std::string dataPath;
-    readConfig(app, dataPath);
-    require(readBytes("config.txt") == bytes, "config.txt is unchanged");
+    Application& app = fuzzApplication();
+    app.windowWidth = defaultWidth;
+    app.windowHeight = defaultHeight;
+    std::string dataPath = "left from before";
+    parseConfig(app, bytes, dataPath);
 
-    const std::vector<std::string> sizeFields = fieldsOf(lines[0], ' ');
-    std::uint32_t width = 1000;
-    std::uint32_t height = 400;
+    const std::vector<std::string_view> sizeFields = expectedFields(lines[0], ' ');
+    std::uint32_t width = defaultWidth;
+    std::uint32_t height = defaultHeight;
     if (sizeFields.size() == 2) {
-        for (const std::string& field : sizeFields) require(toInt(field) == expectedInt(field), "toInt of a size");
+        for (std::string_view field : sizeFields) {
+            require(toInt(std::string(field)) == expectedInt(field), "toInt of a size");
+        }
         width = static_cast<std::uint32_t>(expectedInt(sizeFields[0]));
         height = static_cast<std::uint32_t>(expectedInt(sizeFields[1]));
     }
     require(app.windowWidth == width && app.windowHeight == height, "window size from line 1");
-    require(dataPath == (lines.size() > 1 ? lines[1] : std::string()), "data path from line 2");
+    require(dataPath == (lines.size() > 1 ? lines[1] : std::string_view()), "data path from line 2");
     checkLayout(app);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -73,14 +74,14 @@ bool startUp(Application& app);
 // Reads the window size from line 1 of config.txt and the data path from line 2.
 void readConfig(Application& app, std::string& dataPath);
 
+// The window size from line 1 of config.txt's bytes when it holds exactly two fields, the data path from line 2.
+void parseConfig(Application& app, std::string_view bytes, std::string& dataPath);
+
 // SDL_Init, then TTF_Init; false (and logged) when either fails.
 bool initLibraries(Application& app);
 
 // Opens the window surface into screen, with a second try without a hardware surface.
 bool setVideoMode(Application& app, std::uint32_t width, std::uint32_t height, std::int32_t depth);
-
-// Reads one line ending at a line feed; a carriage return just before the line feed goes with it.
-bool readLine(std::istream& in, std::string& line);
 
 // Sets the window caption to the first 80 bytes of text.
 void setCaption(const std::string& text);
@@ -99,6 +100,25 @@ void forEachField(std::string_view text, char delimiter, Visit&& visit)
             start = i + 1;
         }
     }
+}
+
+// Calls visit(line) for every line of text that a line feed ends, without the line feed and a carriage
+// return just before it; returns the bytes after the last line feed, a line not ended yet.
+template <typename Visit>
+std::string_view forEachEndedLine(std::string_view text, Visit&& visit)
+{
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    while (start != end) {
+        const std::size_t left = static_cast<std::size_t>(end - start);
+        const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', left));
+        if (lineFeed == nullptr) break;
+        std::string_view line(start, static_cast<std::size_t>(lineFeed - start));
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        visit(line);
+        start = lineFeed + 1;
+    }
+    return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
 // The non-empty fields of text between delimiters.

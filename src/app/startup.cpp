@@ -77,10 +77,27 @@ void readConfig(Application& app, std::string& dataPath)
 {
     std::ifstream config("config.txt");
     if (!config.is_open()) return;
-    std::string size;
-    readLine(config, size);
-    readLine(config, dataPath);
-    const std::vector<std::string> fields = split(size, ' ');
+    // Lines 1 and 2 with their line feeds; what follows them is never read.
+    std::string bytes;
+    std::string line;
+    for (int lines = 0; lines < 2 && std::getline(config, line); ++lines) {
+        bytes += line;
+        if (!config.eof()) bytes += '\n';
+    }
+    parseConfig(app, bytes, dataPath);
+}
+
+void parseConfig(Application& app, std::string_view bytes, std::string& dataPath)
+{
+    std::string_view lines[2];
+    std::size_t count = 0;
+    const std::string_view lastLine = forEachEndedLine(bytes, [&](std::string_view line) {
+        if (count < 2) lines[count] = line;
+        ++count;
+    });
+    if (count < 2) lines[count] = lastLine;
+    dataPath = std::string(lines[1]);
+    const std::vector<std::string> fields = split(std::string(lines[0]), ' ');
     if (fields.size() == 2) {
         app.windowWidth = static_cast<std::uint32_t>(toInt(fields[0]));
         app.windowHeight = static_cast<std::uint32_t>(toInt(fields[1]));
@@ -126,13 +143,6 @@ bool setVideoMode(Application& app, std::uint32_t width, std::uint32_t height, s
     }
     app.logger.writeLine(videoModeDone + std::to_string(width) + " x " + std::to_string(height) + videoModeDepth +
                          std::to_string(depth) + " bitov");
-    return true;
-}
-
-bool readLine(std::istream& in, std::string& line)
-{
-    if (!std::getline(in, line)) return false;
-    if (!in.eof() && !line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 

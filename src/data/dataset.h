@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,31 @@ constexpr double uncodedValue = -1.0;
 
 // Reads the data file into the dataset containers and logs whether it could be opened.
 void loadDataFile(Application& app, const std::string& path);
+
+// What the data file parser keeps from one piece of the file to the next.
+struct DataParserState;
+
+// Fills the dataset containers from a data file's bytes, handed over in pieces cut anywhere, in one pass.
+class DataParser {
+public:
+    // Expects empty containers; fileBytes, the file's size when known (0 when not), sizes the cell lists once.
+    DataParser(Application& app, std::size_t fileBytes);
+    ~DataParser();
+    DataParser(const DataParser&) = delete;
+    DataParser& operator=(const DataParser&) = delete;
+
+    // The next bytes of the file; a line may run across any number of pieces.
+    void feed(std::string_view bytes);
+
+    // The end of the file: its last line, then every column's type, category codes and range.
+    void finish();
+
+private:
+    std::unique_ptr<DataParserState> state_;
+};
+
+// Fills the dataset containers from a whole data file held in memory.
+void parseDataFile(Application& app, std::string_view bytes);
 
 // True when text begins with a byte from '0' to '9'.
 bool beginsWithDigit(std::string_view text);

@@ -1,4 +1,4 @@
-// loader - reads the data file into the dataset containers, types the columns and codes the categories
+// loader - reads the data file and parses its bytes into the dataset containers: columns, types, codes, ranges
 
 #include "data/dataset.h"
 
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <locale.h>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -84,82 +83,45 @@ bool readPlainDecimal(std::string_view text, double& value)
     return true;
 }
 
-// A number beyond the range of doubles: the largest finite double when too large, 0 (or the
-// nearest subnormal) when too small.
+// A number beyond the range of doubles, which from_chars reports without saying on which side: the
+// largest finite double when its first non-zero digit stands at 10^0 or above, else 0.
 double outOfRangeNumber(std::string_view number)
 {
-    static const locale_t plain = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    const std::string terminated(number);
-    const double value = strtod_l(terminated.c_str(), nullptr, plain);
-    if (value > largestDouble) return largestDouble;
-    return value;
+    std::size_t i = 0;
+    while (i < number.size() && number[i] == '0') ++i;
+    const std::size_t integerStart = i;
+    while (i < number.size() && isDigit(number[i])) ++i;
+    // The power of ten of the first non-zero digit, before the exponent.
+    long long order = static_cast<long long>(i - integerStart) - 1;
+    if (i == integerStart && i < number.size() && number[i] == '.') {
+        std::size_t zeros = 0;
+        for (++i; i < number.size() && number[i] == '0'; ++i) ++zeros;
+        order = -static_cast<long long>(zeros) - 1;
+    }
+    while (i < number.size() && number[i] != 'e' && number[i] != 'E') ++i;
+    long long exponent = 0;
+    bool negative = false;
+    if (i < number.size()) {
+        ++i;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+        // Saturated: no text can hold enough digits for the order to outweigh this.
+        constexpr long long saturated = 1000000000000000000;
+        for (; i < number.size(); ++i) {
+            if (exponent < saturated / 10) exponent = exponent * 10 + (number[i] - '0');
+        }
+    }
+    const long long power = negative ? order - exponent : order + exponent;
+    return power >= 0 ? largestDouble : 0.0;
 }
 
-// Bytes asked of the file at a time; a longer line makes the buffer grow. A small file gets a buffer
-// of its own size, a stream of unknown size (a pipe) a modest one.
+// Bytes asked of the file at a time; a small file gets a buffer of its own size, a stream of unknown
+// size (a pipe) a modest one.
 constexpr std::size_t chunkBytes = std::size_t(1) << 20;
 constexpr std::size_t unknownSizeChunkBytes = std::size_t(1) << 16;
 
-// Hands out the lines of a stream, as readLine cuts them, without copying them: a line feed ends a line
-// and takes a carriage return just before it along; the last line, after the last line feed, keeps its
-// bytes as they are and may be empty. A read that fails ends the lines where the end of the file would.
-class LineReader {
-public:
-    LineReader(std::istream& in, std::size_t bufferBytes) : in_(in), buffer_(bufferBytes) {}
-
-    // The next line, valid until the next call; false once the last line has been handed out.
-    bool next(std::string_view& line)
-    {
-        if (done_) return false;
-        std::size_t searched = begin_;
-        for (;;) {
-            const char* const base = buffer_.data();
-            const void* lineFeed = std::memchr(base + searched, '\n', end_ - searched);
-            if (lineFeed != nullptr) {
-                const std::size_t lineEnd = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - base);
-                line = std::string_view(base + begin_, lineEnd - begin_);
-                if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-                begin_ = lineEnd + 1;
-                return true;
-            }
-            if (exhausted_) {
-                line = std::string_view(base + begin_, end_ - begin_);
-                begin_ = end_;
-                done_ = true;
-                return true;
-            }
-            searched = end_ - begin_;
-            refill();
-        }
-    }
-
-private:
-    // Moves the unread bytes to the front, grows the buffer if they fill it, and reads what fits after them.
-    void refill()
-    {
-        const std::size_t unread = end_ - begin_;
-        if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, unread);
-        begin_ = 0;
-        end_ = unread;
-        if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-        in_.read(buffer_.data() + end_, static_cast<std::streamsize>(buffer_.size() - end_));
-        end_ += static_cast<std::size_t>(in_.gcount());
-        if (!in_.good()) exhausted_ = true;
-    }
-
-    std::istream& in_;
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool exhausted_ = false;
-    bool done_ = false;
-};
-
-// The line feeds of a stream that can be wound back, counted in a quick pass that leaves it at its
-// start; 0 for a stream that cannot (a pipe), which is then read only once.
-std::size_t countLineFeeds(std::istream& in, std::size_t& bytes)
+// The size of a stream that can be wound back, left at its start; 0 for one that cannot (a pipe).
+std::size_t streamSize(std::istream& in)
 {
-    bytes = 0;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.clear();
@@ -168,24 +130,7 @@ std::size_t countLineFeeds(std::istream& in, std::size_t& bytes)
         in.clear();
         return 0;
     }
-    std::vector<char> chunk(std::min(chunkBytes, static_cast<std::size_t>(size)));
-    std::size_t lineFeeds = 0;
-    for (;;) {
-        // Through the stream, which turns a failing read (a directory) into its state, never a throw.
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const std::streamsize got = in.gcount();
-        if (got <= 0) break;
-        bytes += static_cast<std::size_t>(got);
-        const char* const end = chunk.data() + got;
-        for (const char* at = chunk.data(); at < end; ++at) {
-            at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-            if (at == nullptr) break;
-            ++lineFeeds;
-        }
-    }
-    in.clear();
-    in.seekg(0, std::ios::beg);
-    return lineFeeds;
+    return static_cast<std::size_t>(size);
 }
 
 // A column while the file is read: whether every text so far begins with a digit, and the range of
@@ -193,72 +138,14 @@ std::size_t countLineFeeds(std::istream& in, std::size_t& bytes)
 struct ColumnFill {
     const std::string* name;
     CellList* cells;
-    std::size_t positions;
     bool numeric;
     ColumnRange numbers;
 };
 
-// The columns of the header, one fill per name, and the fill of every header position.
-struct HeaderColumns {
-    std::vector<ColumnFill> fills;
-    std::vector<std::size_t> fillAt;
-};
-
-HeaderColumns addHeaderColumns(Application& app, std::string_view header)
-{
-    HeaderColumns columns;
-    std::map<const CellList*, std::size_t> fillOf;
-    forEachField(header, ',', [&](std::string_view field) {
-        const std::string name(field);
-        const auto column = app.columns.try_emplace(name).first;
-        const auto [entry, isNew] = fillOf.try_emplace(&column->second, columns.fills.size());
-        if (isNew) columns.fills.push_back({&column->first, &column->second, 0, true, {largestDouble, 0.0}});
-        ++columns.fills[entry->second].positions;
-        columns.fillAt.push_back(entry->second);
-        app.axes.push_back({name, true});
-        app.flipped.try_emplace(name, false);
-        app.allOfRanges.try_emplace(name);
-        app.anyOfRanges.try_emplace(name);
-        app.columnRanges.try_emplace(name, ColumnRange{0.0, 0.0});
-    });
-    app.savedAxes = app.axes;
-    return columns;
-}
-
-// Room for every cell a full table of that many data lines has, so the lists never move while they
-// grow. Skipped when the lines cannot all be full: each cell takes at least a byte and a separator.
-void reserveCells(std::vector<ColumnFill>& fills, std::size_t dataLines, std::size_t fileBytes)
-{
-    std::size_t cells = 0;
-    for (const ColumnFill& fill : fills) cells += fill.positions * dataLines;
-    if (cells == 0 || cells > fileBytes / 2 + 1) return;
-    for (ColumnFill& fill : fills) fill.cells->reserve(fill.positions * dataLines);
-}
-
-// The number is read as the cell arrives, while its bytes are at hand; a column that turns out to be
-// categorical gets codes instead once the whole file has been read.
-void appendCell(ColumnFill& fill, std::string_view field)
-{
-    double value = uncodedValue;
-    if (fill.numeric && beginsWithDigit(field)) {
-        value = leadingNumber(field);
-        if (value < fill.numbers.min) fill.numbers.min = value;
-        if (value > fill.numbers.max) fill.numbers.max = value;
-    } else {
-        fill.numeric = false;
-    }
-    fill.cells->push_back({std::string(field), value});
-}
-
-// Fields beyond the header's last position have no column and are dropped.
-void addRecordCells(HeaderColumns& columns, std::string_view line)
-{
-    std::size_t position = 0;
-    forEachField(line, ',', [&](std::string_view field) {
-        if (position < columns.fillAt.size()) appendCell(columns.fills[columns.fillAt[position]], field);
-        ++position;
-    });
-}
+// Data bytes read before the cell lists are sized from what they held, and the room given on top.
+constexpr std::size_t sampleBytes = std::size_t(1) << 20;
+constexpr std::size_t sampleParts = 8;
+constexpr std::size_t spareShare = 256;
 
 // Codes by first appearance; a hash of the texts keeps this linear in the number of cells. Returns the
 // column's range: the codes run from 0 to the number of distinct texts minus one (the column has cells,
@@ -277,6 +164,111 @@ ColumnRange codeCategories(CellList& cells)
 
 }  // namespace
 
+struct DataParserState {
+    DataParserState(Application& app, std::size_t fileBytes) : app(app), fileBytes(fileBytes) {}
+
+    // The header's columns, one fill per name, and the fill of every header position.
+    void addHeaderColumns(std::string_view header)
+    {
+        // Room for every position at once; empty fields leave some unused.
+        const std::size_t positions = static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) + 1;
+        fillAt.reserve(positions);
+        fills.reserve(positions);
+        app.axes.reserve(positions);
+        // The fill of each column, made only once a name repeats.
+        std::map<const CellList*, std::size_t> fillOf;
+        forEachField(header, ',', [&](std::string_view field) {
+            const auto [column, isNew] = app.columns.try_emplace(std::string(field));
+            const std::string& name = column->first;
+            app.axes.push_back({name, true});
+            if (!isNew) {
+                if (fillOf.empty()) {
+                    for (std::size_t i = 0; i < fills.size(); ++i) fillOf.emplace(fills[i].cells, i);
+                }
+                const auto repeated = fillOf.find(&column->second);
+                if (repeated != fillOf.end()) {
+                    fillAt.push_back(repeated->second);
+                    return;
+                }
+            }
+            if (!fillOf.empty()) fillOf.emplace(&column->second, fills.size());
+            fillAt.push_back(fills.size());
+            fills.push_back({&name, &column->second, true, {largestDouble, 0.0}});
+            app.flipped.try_emplace(name, false);
+            app.allOfRanges.try_emplace(name);
+            app.anyOfRanges.try_emplace(name);
+            app.columnRanges.try_emplace(name, ColumnRange{0.0, 0.0});
+        });
+        app.savedAxes = app.axes;
+    }
+
+    // Room for a full list. Once a sample of the data has been read, the list is sized for the whole file
+    // at the rate the sample gave, so it grows once and never moves again when the lines are alike;
+    // before, and without a file size, it doubles.
+    void makeRoom(CellList& cells) const
+    {
+        const std::size_t size = cells.size();
+        std::size_t room = size < 8 ? 16 : size * 2;
+        const std::size_t dataBytes = fileBytes > dataStart ? fileBytes - dataStart : 0;
+        const std::size_t readBytes = lineStart - dataStart;
+        if (dataBytes > readBytes && readBytes > 0 && readBytes >= std::min(sampleBytes, dataBytes / sampleParts)) {
+            const double rate = static_cast<double>(size) / static_cast<double>(readBytes);
+            // Every later cell takes at least two bytes, itself and a comma or line feed.
+            const std::size_t most = size + (dataBytes - readBytes) / 2 + 1;
+            const double projected = std::min(rate * static_cast<double>(dataBytes), static_cast<double>(most));
+            const std::size_t whole = static_cast<std::size_t>(projected);
+            room = std::max(whole + whole / spareShare + 16, size + size / 8 + 16);
+        }
+        cells.reserve(room);
+    }
+
+    // The number is read as the cell arrives, while its bytes are at hand; a column that turns out to be
+    // categorical gets codes instead once the whole file has been read.
+    void appendCell(ColumnFill& fill, std::string_view field) const
+    {
+        double value = uncodedValue;
+        if (fill.numeric && beginsWithDigit(field)) {
+            value = leadingNumber(field);
+            if (value < fill.numbers.min) fill.numbers.min = value;
+            if (value > fill.numbers.max) fill.numbers.max = value;
+        } else {
+            fill.numeric = false;
+        }
+        CellList& cells = *fill.cells;
+        if (cells.size() == cells.capacity()) makeRoom(cells);
+        cells.push_back({std::string(field), value});
+    }
+
+    // The header, or a record whose fields beyond the header's last position have no column and are dropped.
+    void takeLine(std::string_view line, std::size_t start)
+    {
+        lineStart = start;
+        if (header) {
+            addHeaderColumns(line);
+            header = false;
+            return;
+        }
+        if (dataStart == 0) dataStart = start;
+        std::size_t position = 0;
+        forEachField(line, ',', [&](std::string_view field) {
+            if (position < fillAt.size()) appendCell(fills[fillAt[position]], field);
+            ++position;
+        });
+    }
+
+    Application& app;
+    const std::size_t fileBytes;
+    // Bytes of the file handed over so far; where the line being taken and the first data line start.
+    std::size_t fedBytes = 0;
+    std::size_t lineStart = 0;
+    std::size_t dataStart = 0;
+    bool header = true;
+    // The beginning of a line whose line feed has not come yet.
+    std::string openLine;
+    std::vector<ColumnFill> fills;
+    std::vector<std::size_t> fillAt;
+};
+
 void loadDataFile(Application& app, const std::string& path)
 {
     // A stream opens a directory on Linux and then fails at the first read; it is no data file, and the log
@@ -287,23 +279,72 @@ void loadDataFile(Application& app, const std::string& path)
     app.logger.writeLine("Data file \"" + path + "\" opened = " + (file.is_open() ? "true" : "false"));
     if (!file.is_open()) return;
 
-    std::size_t fileBytes = 0;
-    const std::size_t dataLines = countLineFeeds(file, fileBytes);
-    LineReader lines(file, fileBytes > 0 ? std::min(chunkBytes, fileBytes + 1) : unknownSizeChunkBytes);
-    std::string_view line;
-    lines.next(line);
-    HeaderColumns columns = addHeaderColumns(app, line);
-    reserveCells(columns.fills, dataLines, fileBytes);
-    while (lines.next(line)) addRecordCells(columns, line);
+    const std::size_t fileBytes = streamSize(file);
+    std::vector<char> chunk(fileBytes > 0 ? std::min(chunkBytes, fileBytes + 1) : unknownSizeChunkBytes);
+    DataParser parser(app, fileBytes);
+    // A read that fails part-way ends the file where it failed, with the bytes it did read.
+    while (file.good()) {
+        // Through the stream, which turns a failing read into its state, never a throw.
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        parser.feed(std::string_view(chunk.data(), static_cast<std::size_t>(file.gcount())));
+    }
+    parser.finish();
+    app.logger.writeLine("Data succesfully loaded");
+}
 
-    for (ColumnFill& fill : columns.fills) {
+DataParser::DataParser(Application& app, std::size_t fileBytes)
+    : state_(std::make_unique<DataParserState>(app, fileBytes))
+{
+}
+
+DataParser::~DataParser() = default;
+
+void DataParser::feed(std::string_view bytes)
+{
+    DataParserState& state = *state_;
+    const std::size_t pieceStart = state.fedBytes;
+    state.fedBytes += bytes.size();
+    std::string_view rest = bytes;
+    if (!state.openLine.empty()) {
+        const std::size_t lineFeed = bytes.find('\n');
+        if (lineFeed == std::string_view::npos) {
+            state.openLine.append(bytes);
+            return;
+        }
+        // The open line ends in this piece: it is taken whole, its line feed included.
+        state.openLine.append(bytes.substr(0, lineFeed + 1));
+        const std::size_t start = pieceStart - (state.openLine.size() - lineFeed - 1);
+        forEachEndedLine(state.openLine, [&](std::string_view line) { state.takeLine(line, start); });
+        state.openLine.clear();
+        rest = bytes.substr(lineFeed + 1);
+    }
+    const char* const pieceData = bytes.data();
+    const std::string_view unended = forEachEndedLine(rest, [&](std::string_view line) {
+        state.takeLine(line, pieceStart + static_cast<std::size_t>(line.data() - pieceData));
+    });
+    state.openLine.assign(unended);
+}
+
+void DataParser::finish()
+{
+    DataParserState& state = *state_;
+    // The last line needs no line feed, and may be empty; a carriage return at its end stays.
+    state.takeLine(state.openLine, state.fedBytes - state.openLine.size());
+    state.openLine.clear();
+    for (ColumnFill& fill : state.fills) {
         CellList& cells = *fill.cells;
-        // Short lines leave reserved room unused; give it back when it is more than a little.
+        // Short lines leave room unused; give it back when it is more than a little.
         if (cells.capacity() - cells.size() > cells.size() / 16) cells.shrink_to_fit();
         if (!fill.numeric) fill.numbers = codeCategories(cells);
     }
-    for (const ColumnFill& fill : columns.fills) app.columnRanges[*fill.name] = fill.numbers;
-    app.logger.writeLine("Data succesfully loaded");
+    for (const ColumnFill& fill : state.fills) state.app.columnRanges[*fill.name] = fill.numbers;
+}
+
+void parseDataFile(Application& app, std::string_view bytes)
+{
+    DataParser parser(app, bytes.size());
+    parser.feed(bytes);
+    parser.finish();
 }
 
 bool beginsWithDigit(std::string_view text)

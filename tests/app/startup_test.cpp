@@ -108,6 +108,47 @@ TEST(StartUp, SecondConfigLineIsTheWholeDataPath)
     }
 }
 
+TEST(Config, ParsedFromMemoryAsReadFromConfigTxt)
+{
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::string dataPath;
+    };
+    const Case cases[] = {
+        {"two lines", "800 600\ndata.csv\n", 800, 600, "data.csv"},
+        {"CR LF line ends", "800 600\r\nd.csv\r\n", 800, 600, "d.csv"},
+        // Only a carriage return before a line feed goes with it.
+        {"a carriage return at the very end stays", "800 600\nd.csv\r", 800, 600, "d.csv\r"},
+        {"two fields of letters are read digit by digit", "abc 400\n", 5451, 400, ""},
+        {"lines after the second are ignored", "1 2\npath\nthird\nfourth", 1, 2, "path"},
+        {"only one line", "640 480", 640, 480, ""},
+        {"an empty first line", "\npath", 1000, 400, "path"},
+        {"a NUL byte ends what toInt reads", std::string("12\0" "9 5\nx\n", 9), 12, 5, "x"},
+        {"nothing", "", 1000, 400, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkingDirectory directory;
+        Application parsed;
+        std::string parsedPath = "left from before";
+        parseConfig(parsed, c.bytes, parsedPath);
+        EXPECT_EQ(parsed.windowWidth, c.width);
+        EXPECT_EQ(parsed.windowHeight, c.height);
+        EXPECT_EQ(parsedPath, c.dataPath);
+
+        writeFile("config.txt", c.bytes);
+        Application read;
+        std::string readPath;
+        readConfig(read, readPath);
+        EXPECT_EQ(read.windowWidth, c.width);
+        EXPECT_EQ(read.windowHeight, c.height);
+        EXPECT_EQ(readPath, c.dataPath);
+    }
+}
+
 TEST(Construction, SetsTheDefaultsBeforeStartUp)
 {
     WorkingDirectory directory;

@@ -1,5 +1,5 @@
 // large_file_test - files larger than the loader's read buffer: lines across its ends, very long lines,
-// pipes, and no unused room left in the cell lists
+// pipes, pieces of any size, and no unused room left in the cell lists
 
 #include <gtest/gtest.h>
 
@@ -11,94 +11,16 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "expected_table.h"
 #include "fixture.h"
 
 namespace {
 
 constexpr std::size_t mebibyte = std::size_t(1) << 20;
-
-// One column as the loading rules give it.
-struct ExpectedColumn {
-    std::vector<std::string> texts;
-    std::vector<double> values;
-    ColumnRange range = {std::numeric_limits<double>::max(), 0.0};
-};
-
-// The table read the plain way: readLine and split line by line, then typing, codes by first
-// appearance and ranges, one step after the other.
-std::map<std::string, ExpectedColumn> plainLoad(const std::string& bytes, std::vector<std::string>& header)
-{
-    std::istringstream in(bytes);
-    std::map<std::string, ExpectedColumn> columns;
-    std::string line;
-    bool first = true;
-    while (in.good()) {
-        readLine(in, line);
-        const std::vector<std::string> fields = split(line, ',');
-        if (first) {
-            header = fields;
-            for (const std::string& name : fields) columns[name];
-            first = false;
-            continue;
-        }
-        for (std::size_t i = 0; i < fields.size() && i < header.size(); ++i) {
-            columns[header[i]].texts.push_back(fields[i]);
-        }
-    }
-    for (auto& [name, column] : columns) {
-        bool numeric = true;
-        for (const std::string& text : column.texts) numeric = numeric && beginsWithDigit(text);
-        std::map<std::string, double> codes;
-        for (const std::string& text : column.texts) {
-            const double value = numeric ? leadingNumber(text) : codes.emplace(text, codes.size()).first->second;
-            column.values.push_back(value);
-            if (value < column.range.min) column.range.min = value;
-            if (value > column.range.max) column.range.max = value;
-        }
-    }
-    return columns;
-}
-
-// Compares the loaded Application with the plain reading; names the first difference.
-::testing::AssertionResult loadsAsPlainReading(const Application& app, const std::string& bytes)
-{
-    std::vector<std::string> header;
-    const std::map<std::string, ExpectedColumn> expected = plainLoad(bytes, header);
-    if (app.axes.size() != header.size()) {
-        return ::testing::AssertionFailure() << app.axes.size() << " axes, expected " << header.size();
-    }
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        if (app.axes[i].name != header[i]) {
-            return ::testing::AssertionFailure() << "axis " << i << " is " << app.axes[i].name;
-        }
-    }
-    if (app.columns.size() != expected.size()) return ::testing::AssertionFailure() << app.columns.size() << " columns";
-    for (const auto& [name, column] : expected) {
-        const auto cells = app.columns.find(name);
-        if (cells == app.columns.end()) return ::testing::AssertionFailure() << "no column " << name;
-        if (cells->second.size() != column.texts.size()) {
-            return ::testing::AssertionFailure() << name << ": " << cells->second.size() << " cells, expected "
-                                                 << column.texts.size();
-        }
-        for (std::size_t r = 0; r < column.texts.size(); ++r) {
-            const Cell& cell = cells->second[r];
-            if (cell.text != column.texts[r] || cell.value != column.values[r]) {
-                return ::testing::AssertionFailure()
-                       << name << " cell " << r << ": \"" << cell.text.substr(0, 40) << "\" = " << cell.value
-                       << ", expected \"" << column.texts[r].substr(0, 40) << "\" = " << column.values[r];
-            }
-        }
-        const ColumnRange& range = app.columnRanges.at(name);
-        if (range.min != column.range.min || range.max != column.range.max) {
-            return ::testing::AssertionFailure() << name << ": range " << range.min << " to " << range.max
-                                                 << ", expected " << column.range.min << " to " << column.range.max;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Pseudo-random lines of 1 to 200 bytes: numbers, words, empty fields, CR LF and LF line ends.
 std::string mixedLines(std::size_t bytes, std::uint64_t seed)
@@ -126,7 +48,7 @@ class LargeFile : public InWorkingDirectory {};
 
 }  // namespace
 
-TEST_F(LargeFile, LoadsAsTheLineByLineReadingDoes)
+TEST_F(LargeFile, LoadsAsTheRulesWrittenOutDo)
 {
     // A first numeric column that stays numeric, so the ranges of numbers are checked as well.
     const auto numericRows = [](std::size_t rows) {
@@ -159,12 +81,11 @@ TEST_F(LargeFile, LoadsAsTheLineByLineReadingDoes)
         {"nothing at all", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Application app;
         loadCsv(app, c.bytes);
-        EXPECT_TRUE(loadsAsPlainReading(app, c.bytes)) << c.name;
-        EXPECT_EQ(readFile("log.txt"),
-                  bannerLines() + "Data file \"data.csv\" opened = true\nData succesfully loaded\n")
-            << c.name;
+        EXPECT_EQ(tableDifference(app, expectedTable(c.bytes)), "");
+        EXPECT_EQ(readFile("log.txt"), bannerLines() + "Data file \"data.csv\" opened = true\nData succesfully loaded\n");
     }
 }
 
@@ -180,7 +101,7 @@ TEST_F(LargeFile, LoadsFromAPipeAsFromAFile)
     Application app;
     loadDataFile(app, "pipe.csv");
     writer.join();
-    EXPECT_TRUE(loadsAsPlainReading(app, bytes));
+    EXPECT_EQ(tableDifference(app, expectedTable(bytes)), "");
 }
 
 TEST_F(LargeFile, CellListsKeepNoMoreThanASixteenthUnused)
@@ -204,11 +125,58 @@ TEST_F(LargeFile, CellListsKeepNoMoreThanASixteenthUnused)
         {"every other line short", halfLines},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Application app;
         loadCsv(app, c.bytes);
         for (const auto& [name, cells] : app.columns) {
             EXPECT_LE(cells.capacity() - cells.size(), cells.size() / 16)
-                << c.name << ", column " << name << ": " << cells.size() << " cells in room for " << cells.capacity();
+                << "column " << name << ": " << cells.size() << " cells in room for " << cells.capacity();
+        }
+    }
+}
+
+TEST_F(LargeFile, AnyPiecesAndAnyFileSizeGiveTheSameTableInLeanLists)
+{
+    // Lines alike throughout, short lines after long ones and long after short: the size the lists are
+    // given from the first data must neither lose cells nor leave much room unused when it was wrong.
+    std::string longLines;
+    for (int r = 0; longLines.size() < 2 * mebibyte; ++r) {
+        longLines += std::to_string(r) + "," + std::string(60, 'w') + std::to_string(r % 9) + ",3.25,x,7\n";
+    }
+    std::string shortLines;
+    for (int r = 0; r < 400000; ++r) shortLines += std::to_string(r % 10) + "\n";
+    const std::string header = "n,a,b,c,d\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"lines alike", header + mixedLines(3 * mebibyte, 5)},
+        {"short lines after long ones", header + longLines + shortLines},
+        {"long lines after short ones", header + shortLines + longLines},
+    };
+    std::uint64_t state = 99;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExpectedTable expected = expectedTable(c.bytes);
+        const std::size_t size = c.bytes.size();
+        // No size, the right one, one too small and one too large, as a pipe or a file changed meanwhile gives.
+        for (std::size_t fileBytes : {std::size_t(0), size, size / 3, size * 5}) {
+            Application app;
+            DataParser parser(app, fileBytes);
+            for (std::size_t at = 0; at < size;) {
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                const std::size_t length = (state >> 33) % 70000;
+                parser.feed(std::string_view(c.bytes).substr(at, length));
+                at += length;
+            }
+            parser.finish();
+            EXPECT_EQ(tableDifference(app, expected), "") << "file size given " << fileBytes;
+            for (const auto& [name, cells] : app.columns) {
+                EXPECT_LE(cells.capacity() - cells.size(), cells.size() / 16)
+                    << "file size given " << fileBytes << ", column " << name << ": " << cells.size()
+                    << " cells in room for " << cells.capacity();
+            }
         }
     }
 }

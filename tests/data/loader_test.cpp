@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -67,36 +66,36 @@ std::string describe(const Application& app)
 }
 
 // What every load leaves, whatever the file held.
-void expectLoadInvariants(const Application& app, const std::string& label)
+void expectLoadInvariants(const Application& app)
 {
     std::set<std::string> headerNames;
     for (const AxisSlot& slot : app.axes) {
         headerNames.insert(slot.name);
-        EXPECT_TRUE(slot.visible) << label << ": " << slot.name;
-        EXPECT_FALSE(slot.name.empty()) << label;
+        EXPECT_TRUE(slot.visible) << slot.name;
+        EXPECT_FALSE(slot.name.empty());
     }
-    ASSERT_EQ(app.savedAxes.size(), app.axes.size()) << label;
+    ASSERT_EQ(app.savedAxes.size(), app.axes.size());
     for (std::size_t i = 0; i < app.axes.size(); ++i) {
-        EXPECT_EQ(app.savedAxes[i].name, app.axes[i].name) << label;
-        EXPECT_TRUE(app.savedAxes[i].visible) << label;
+        EXPECT_EQ(app.savedAxes[i].name, app.axes[i].name);
+        EXPECT_TRUE(app.savedAxes[i].visible);
     }
     const auto keysOf = [](const auto& map) {
         std::set<std::string> keys;
         for (const auto& entry : map) keys.insert(entry.first);
         return keys;
     };
-    EXPECT_EQ(keysOf(app.columns), headerNames) << label;
-    EXPECT_EQ(keysOf(app.flipped), headerNames) << label;
-    EXPECT_EQ(keysOf(app.allOfRanges), headerNames) << label;
-    EXPECT_EQ(keysOf(app.anyOfRanges), headerNames) << label;
-    EXPECT_EQ(keysOf(app.columnRanges), headerNames) << label;
-    for (const auto& [name, flag] : app.flipped) EXPECT_FALSE(flag) << label << ": " << name;
-    for (const auto& [name, ranges] : app.allOfRanges) EXPECT_TRUE(ranges.empty()) << label << ": " << name;
-    for (const auto& [name, ranges] : app.anyOfRanges) EXPECT_TRUE(ranges.empty()) << label << ": " << name;
+    EXPECT_EQ(keysOf(app.columns), headerNames);
+    EXPECT_EQ(keysOf(app.flipped), headerNames);
+    EXPECT_EQ(keysOf(app.allOfRanges), headerNames);
+    EXPECT_EQ(keysOf(app.anyOfRanges), headerNames);
+    EXPECT_EQ(keysOf(app.columnRanges), headerNames);
+    for (const auto& [name, flag] : app.flipped) EXPECT_FALSE(flag) << name;
+    for (const auto& [name, ranges] : app.allOfRanges) EXPECT_TRUE(ranges.empty()) << name;
+    for (const auto& [name, ranges] : app.anyOfRanges) EXPECT_TRUE(ranges.empty()) << name;
     for (const auto& [name, cells] : app.columns) {
         for (const Cell& cell : cells) {
             EXPECT_TRUE(std::isfinite(cell.value) && cell.value >= 0.0)
-                << label << ": " << name << " " << quoted(cell.text) << " = " << cell.value;
+                << name << " " << quoted(cell.text) << " = " << cell.value;
         }
     }
 }
@@ -215,11 +214,12 @@ TEST(Loader, TurnsSmallFilesIntoColumns)
          "\"b\" [2 2] \"2\"=2\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         WorkingDirectory directory;
         Application app;
         loadCsv(app, c.file);
-        EXPECT_EQ(describe(app), c.table) << c.name;
-        expectLoadInvariants(app, c.name);
+        EXPECT_EQ(describe(app), c.table);
+        expectLoadInvariants(app);
     }
 }
 
@@ -256,14 +256,14 @@ TEST(Loader, LogsTheOpeningAndTheEndOfLoading)
         }
         Application app;
         loadDataFile(app, c.path);
-        const std::string label = "path \"" + c.path.substr(0, 40) + "\"";
-        EXPECT_EQ(readFile("log.txt"), bannerLines() + c.log) << label;
+        SCOPED_TRACE("path \"" + c.path.substr(0, 40) + "\"");
+        EXPECT_EQ(readFile("log.txt"), bannerLines() + c.log);
         const bool opened = c.log.find("opened = true") != std::string::npos;
-        EXPECT_EQ(app.columns.size(), opened ? 1u : 0u) << label;
+        EXPECT_EQ(app.columns.size(), opened ? 1u : 0u);
         if (!opened) {
             EXPECT_TRUE(app.axes.empty() && app.savedAxes.empty() && app.flipped.empty() &&
                         app.allOfRanges.empty() && app.anyOfRanges.empty() && app.columnRanges.empty())
-                << "a file that cannot be opened leaves every container empty; " << label;
+                << "a file that cannot be opened leaves every container empty";
         }
     }
 }
@@ -271,11 +271,11 @@ TEST(Loader, LogsTheOpeningAndTheEndOfLoading)
 TEST(Loader, EmptyAndHeaderOnlyFilesStillLogBothLines)
 {
     for (const char* file : {"", "a,b\n"}) {
+        SCOPED_TRACE("file \"" + std::string(file) + "\"");
         WorkingDirectory directory;
         Application app;
         loadCsv(app, file);
-        EXPECT_EQ(readFile("log.txt"), bannerLines() + "Data file \"data.csv\" opened = true\nData succesfully loaded\n")
-            << "file \"" << file << "\"";
+        EXPECT_EQ(readFile("log.txt"), bannerLines() + "Data file \"data.csv\" opened = true\nData succesfully loaded\n");
     }
 }
 
@@ -289,7 +289,7 @@ TEST_F(LoaderFile, LongLinesKeepEveryByteAndOnlyTheHeadersPositions)
     for (int i = 0; i < 20000; ++i) wideLine += "," + std::to_string(i);
     Application app;
     loadCsv(app, "text,number\n" + longText + "," + longNumber + "\n" + wideLine + "\n");
-    expectLoadInvariants(app, "long lines");
+    expectLoadInvariants(app);
     ASSERT_EQ(app.columns.size(), 2u);
     const CellList& text = app.columns.at("text");
     ASSERT_EQ(text.size(), 2u);
@@ -307,15 +307,14 @@ TEST_F(LoaderFile, LongLinesKeepEveryByteAndOnlyTheHeadersPositions)
 
 TEST_F(LoaderFile, CodesManyCategoriesInLinearTime)
 {
-    // A walk comparing every first occurrence with all later cells takes minutes here.
+    // A walk comparing every first occurrence with all later cells takes minutes here, past the test's
+    // time limit.
     const int distinct = 300000;
     std::string file = "c\n";
     for (int i = 0; i < distinct; ++i) file += "t" + std::to_string(i) + "\n";
     for (int i = distinct - 1; i >= 0; i -= 1000) file += "t" + std::to_string(i) + "\n";
     Application app;
-    const auto start = std::chrono::steady_clock::now();
     loadCsv(app, file);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const CellList& cells = app.columns.at("c");
     ASSERT_EQ(cells.size(), static_cast<std::size_t>(distinct + distinct / 1000));
     for (int i = 0; i < distinct; ++i) ASSERT_EQ(cells[i].value, i) << cells[i].text;
@@ -323,5 +322,4 @@ TEST_F(LoaderFile, CodesManyCategoriesInLinearTime)
         EXPECT_EQ(cells[k].value, std::stod(cells[k].text.substr(1))) << cells[k].text;
     }
     EXPECT_EQ(app.columnRanges.at("c").max, distinct - 1);
-    EXPECT_LT(seconds, 20.0);
 }

@@ -108,6 +108,31 @@ TEST(LeadingNumber, NeverGivesInfinityOrNan)
     }
 }
 
+TEST(LeadingNumber, TellsTooLargeFromTooSmallByWhereTheFirstDigitStands)
+{
+    // Beyond the range of doubles, the exponent's sign alone does not say which side a number lies on.
+    const std::string zeros(400, '0');
+    struct Case {
+        const char* label;
+        std::string text;
+        double value;
+    };
+    const Case cases[] = {
+        {"many digits, a negative exponent", "1" + zeros + "e-10", largestDouble},
+        {"many zeros after the point, a positive exponent", "0." + zeros + "1e10", 0.0},
+        {"leading zeros before the digits", zeros + "5e400", largestDouble},
+        {"leading zeros, then a point and zeros", zeros + ".0001e-330", 0.0},
+        {"a point without a fraction", "7.e400", largestDouble},
+        {"a huge exponent after a small fraction", "0.0001e99999999999999999999", largestDouble},
+        {"a huge negative exponent after many digits", "9" + zeros + "e-99999999999999999999", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(leadingNumber(c.text), c.value);
+        EXPECT_EQ(leadingNumber(c.text + "kg"), c.value) << "with a rest after the number";
+    }
+}
+
 TEST(LeadingNumber, IgnoresTheLocalesDecimalPoint)
 {
     const CommaLocale locale;

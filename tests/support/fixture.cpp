@@ -11,35 +11,9 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace {
-
-std::string currentDirectory()
+WorkingDirectory::WorkingDirectory() : ScratchDirectory("vindrasolek-test")
 {
-    return std::filesystem::current_path().string();
-}
-
-}  // namespace
-
-WorkingDirectory::WorkingDirectory() : previous_(currentDirectory())
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "vindrasolek-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "mkdtemp failed";
-        return;
-    }
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-}
-
-WorkingDirectory::~WorkingDirectory()
-{
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    if (!path_.empty()) {
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
+    if (path().empty()) ADD_FAILURE() << "cannot make a scratch directory to work in";
 }
 
 void writeFile(const std::string& path, const std::string& bytes)

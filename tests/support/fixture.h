@@ -9,19 +9,12 @@
 #include <string>
 
 #include "app/application.h"
+#include "scratch_directory.h"
 
-// A fresh temporary directory made the working directory for the object's lifetime, then removed.
-class WorkingDirectory {
+// A scratch directory as a test's working directory; the test fails when it cannot be made.
+class WorkingDirectory : public ScratchDirectory {
 public:
     WorkingDirectory();
-    ~WorkingDirectory();
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-    std::string previous_;
 };
 
 // Writes bytes to a file, replacing it.
