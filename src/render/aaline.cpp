@@ -85,36 +85,66 @@ Uint32 weighted(Uint32 alpha, Uint32 weight)
     return (alpha * weight) >> 8;
 }
 
-// The Wu loop's pixel pair at one step: the pixel on the line's side, then its neighbour.
-struct PairBlendPortable {
-    void operator()(const Canvas& canvas, Uint32* near, Uint32* far, const Ink& ink, Uint32 nearAlpha,
-                    Uint32 farAlpha) const
+// The Wu loop's pixel pair at one step, the pixel on the line's side first, blended one by one.
+class PairBlendPortable {
+public:
+    PairBlendPortable(Uint32 colour, Uint32 channels) : colour_(colour), channels_(channels) {}
+
+    void pair(Uint32* near, Uint32* far, Uint32 nearAlpha, Uint32 farAlpha) const
     {
-        *near = blendPortable(*near, ink.colour, nearAlpha, canvas.channels);
-        *far = blendPortable(*far, ink.colour, farAlpha, canvas.channels);
+        *near = blendPortable(*near, colour_, nearAlpha, channels_);
+        *far = blendPortable(*far, colour_, farAlpha, channels_);
     }
+
+    // Two neighbours in one row, left one first.
+    void row(Uint32* left, Uint32 leftAlpha, Uint32 rightAlpha) const { pair(left, left + 1, leftAlpha, rightAlpha); }
+
+private:
+    Uint32 colour_;
+    Uint32 channels_;
 };
 
 #if defined(__SSE2__)
 // Both pixels of a step in one register: 16-bit lanes hold d * (256 - a) + s * a, which stays below 65536.
-struct PairBlendSse2 {
-    void operator()(const Canvas& canvas, Uint32* near, Uint32* far, const Ink& ink, Uint32 nearAlpha,
-                    Uint32 farAlpha) const
+class PairBlendSse2 {
+public:
+    PairBlendSse2(Uint32 colour, Uint32 channels)
+        : source_(_mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), _mm_setzero_si128())),
+          channels_(_mm_set1_epi32(static_cast<int>(channels)))
     {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*near)),
-                                                 _mm_cvtsi32_si128(static_cast<int>(*far)));
-        const __m128i destination = _mm_unpacklo_epi8(bytes, zero);
-        const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(ink.colour)), zero);
-        const __m128i pair = _mm_cvtsi32_si128(static_cast<int>(nearAlpha | (farAlpha << 16)));
+    }
+
+    void pair(Uint32* near, Uint32* far, Uint32 nearAlpha, Uint32 farAlpha) const
+    {
+        const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*near)),
+                                                _mm_cvtsi32_si128(static_cast<int>(*far)));
+        const __m128i result = blend(both, nearAlpha, farAlpha);
+        *near = static_cast<Uint32>(_mm_cvtsi128_si32(result));
+        *far = static_cast<Uint32>(_mm_cvtsi128_si32(_mm_srli_si128(result, 4)));
+    }
+
+    // Two neighbours in one row, left one first: one 64-bit load and store.
+    void row(Uint32* left, Uint32 leftAlpha, Uint32 rightAlpha) const
+    {
+        const __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(left));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(left), blend(both, leftAlpha, rightAlpha));
+    }
+
+private:
+    // The two pixels in the low 64 bits, blended at their alphas, the unused byte cleared.
+    __m128i blend(__m128i both, Uint32 firstAlpha, Uint32 secondAlpha) const
+    {
+        const __m128i destination = _mm_unpacklo_epi8(both, _mm_setzero_si128());
+        const __m128i pair = _mm_cvtsi32_si128(static_cast<int>(firstAlpha | (secondAlpha << 16)));
         const __m128i twice = _mm_unpacklo_epi16(pair, pair);
         const __m128i alpha = _mm_unpacklo_epi32(twice, twice);
         const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(256), alpha);
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(destination, keep), _mm_mullo_epi16(source, alpha));
-        const __m128i result = _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero);
-        *near = static_cast<Uint32>(_mm_cvtsi128_si32(result)) & canvas.channels;
-        *far = static_cast<Uint32>(_mm_cvtsi128_si32(_mm_srli_si128(result, 4))) & canvas.channels;
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(destination, keep), _mm_mullo_epi16(source_, alpha));
+        return _mm_and_si128(_mm_packus_epi16(_mm_srli_epi16(sum, 8), _mm_setzero_si128()), channels_);
     }
+
+    __m128i source_;
+    __m128i channels_;
 };
 #endif
 
@@ -166,10 +196,11 @@ bool clipLine(const Canvas& canvas, Sint16& x1, Sint16& y1, Sint16& x2, Sint16& 
     }
 }
 
+// Canvas and ink come by value: the pixel writes then cannot alias them, and they stay in registers.
 template <typename PairBlend>
-void drawClipped(const Canvas& canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const Ink& ink,
-                 PairBlend blendPair)
+void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const Ink ink)
 {
+    const PairBlend blend(ink.colour, canvas.channels);
     int xx0 = x1;
     int yy0 = y1;
     int xx1 = x2;
@@ -215,8 +246,13 @@ void drawClipped(const Canvas& canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y
             }
             row += canvas.stride;
             const Uint32 wgt = erracc >> 24;
-            blendPair(canvas, row + xx0, row + x0pxdir, ink, weighted(ink.alpha, 255 - wgt),
-                      weighted(ink.alpha, wgt));
+            const Uint32 nearAlpha = weighted(ink.alpha, 255 - wgt);
+            const Uint32 farAlpha = weighted(ink.alpha, wgt);
+            if (xdir > 0) {
+                blend.row(row + xx0, nearAlpha, farAlpha);
+            } else {
+                blend.row(row + x0pxdir, farAlpha, nearAlpha);
+            }
         }
     } else {
         // Along an anti-diagonal the step is 2^32, which wraps to 0: every step then rolls over, and the
@@ -229,8 +265,7 @@ void drawClipped(const Canvas& canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y
             if (erracc <= before) pixel += canvas.stride;
             pixel += xdir;
             const Uint32 wgt = erracc >> 24;
-            blendPair(canvas, pixel, pixel + canvas.stride, ink, weighted(ink.alpha, 255 - wgt),
-                      weighted(ink.alpha, wgt));
+            blend.pair(pixel, pixel + canvas.stride, weighted(ink.alpha, 255 - wgt), weighted(ink.alpha, wgt));
         }
     }
     putPixel(canvas, pixelAt(canvas, x2, y2), ink.colour, ink.alpha);
@@ -271,13 +306,13 @@ void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, 
     const Ink ink = {SDL_MapRGB(surface->format, colour.r, colour.g, colour.b), alpha};
 #if defined(__SSE2__)
     if (path == BlendPath::Sse2) {
-        drawClipped(canvas, x1, y1, x2, y2, ink, PairBlendSse2());
+        drawClipped<PairBlendSse2>(canvas, x1, y1, x2, y2, ink);
         return;
     }
 #else
     (void)path;
 #endif
-    drawClipped(canvas, x1, y1, x2, y2, ink, PairBlendPortable());
+    drawClipped<PairBlendPortable>(canvas, x1, y1, x2, y2, ink);
 }
 
 void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,

@@ -248,7 +248,9 @@ TEST_F(LineExactness, SurfacesTheDrawerDoesNotTakeAreLeftToSdlGfx)
         OwnedSurface start = newLineSurface(50, 40, c.layout);
         ASSERT_NE(start, nullptr);
         // sdl12-compat gives a layout SDL2 knows in place of ten-bit channels; what is drawn is compared all the same.
-        if (start->format->Rmask == c.layout.r) EXPECT_EQ(ownsLineSurface(start.get()), c.owned);
+        if (start->format->Rmask == c.layout.r) {
+            EXPECT_EQ(ownsLineSurface(start.get()), c.owned);
+        }
         fillBytes(start.get(), dice.seed());
         std::vector<LineCase> lines;
         for (int i = 0; i < 100; ++i) lines.push_back(dice.line(start->clip_rect));
