@@ -120,6 +120,8 @@ const std::string& loaderFile(std::size_t rows)
 
 void benchLoad(benchmark::State& state, std::size_t rows)
 {
+    // An Application of its own shuts SDL down when it ends, so the frames' viewer goes first.
+    sharedViewer().app.reset();
     const std::string& path = loaderFile(rows);
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
