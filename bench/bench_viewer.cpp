@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "render/plot.h"
+#include "render/plot_internal.h"
 #include "table_generator.h"
 
 ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path().string())

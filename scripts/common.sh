@@ -10,6 +10,9 @@ viewer_packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-ttf2.0-de
 test_packages=(libgtest-dev xvfb xdotool imagemagick x11-utils python3)
 # Packages only CI needs besides: clang with its libFuzzer and sanitizer runtimes, for the fuzz targets.
 ci_packages=(clang libclang-rt-14-dev)
+# Packages the Debian package needs besides: dpkg-shlibdeps and file for its Depends, lintian and
+# desktop-file-validate to check it, fc-match to find the font as the installed launcher does.
+package_packages=(dpkg-dev file lintian desktop-file-utils fontconfig)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -15,6 +15,7 @@ const char* const ttfInitFailed =
 const char* const videoModeDone = "SDL_SetVideoMode: Rozl\xED\x9A" "enie nastaven\xE9 na ";
 const char* const videoModeDepth = " pixelov, farebn\xE1 h\xE5" "bka ";
 const char* const videoModeFailed = "SDL_SetVideoMode: Nastala chyba pri nastavovan\xED rozl\xED\x9A" "enia ";
+const char* const tooLargeToDraw = "Okno je pr\xEDli\x9A ve\xBEk\xE9 pre SDL";
 const char* const fontDone = "TTF_OpenFont: TTF font ";
 const char* const fontDoneEnd = " bol \xFAspe\x9Ane na\xE8\xEDtan\xFD";
 const char* const fontFailed = "!TTF_OpenFont: Nastala chyba pri na\xE8\xEDtavan\xED fontu ";
@@ -23,6 +24,21 @@ constexpr Uint32 initFlags = SDL_INIT_TIMER | SDL_INIT_VIDEO;
 constexpr Uint32 videoFlags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr Uint32 softwareVideoFlags = SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr double dragStartValue = -100.0;
+
+// SDL 1.2 keeps a surface's pitch in 16 bits, and its blitters (and SDL2's under sdl12-compat) find
+// a row's first byte as y * pitch in a signed 32-bit int. A window whose pitch or whose last byte
+// passes either limit has rows no blit reaches safely. Four bytes is SDL 1.2's widest pixel.
+constexpr std::int64_t widestPixelBytes = 4;
+constexpr std::int64_t largestPitch = 0xFFFF;
+constexpr std::int64_t largestOffset = 0x7FFFFFFF;
+
+bool blitsCanAddress(int width, int height)
+{
+    // A surface without rows or columns gives a blit nothing to reach.
+    if (width == 0 || height == 0) return true;
+    const std::int64_t pitch = std::int64_t{width} * widestPixelBytes;
+    return pitch <= largestPitch && pitch * height <= largestOffset;
+}
 
 void setPalette(Application& app)
 {
@@ -91,13 +107,20 @@ bool setVideoMode(Application& app, std::uint32_t width, std::uint32_t height, s
     // SDL 1.2 sizes are 16-bit: the window opens at the low 16 bits of each value.
     app.screenRect = {0, 0, static_cast<Uint16>(width), static_cast<Uint16>(height)};
     app.bitsPerPixel = depth;
-    app.screen = SDL_SetVideoMode(app.screenRect.w, app.screenRect.h, depth, videoFlags);
-    if (app.screen == nullptr) {
+    // A size no blit can address is refused before SDL allocates it, as SDL refuses one it cannot open;
+    // so is a surface SDL makes larger than asked (sdl12-compat turns a size of 0 into the desktop's).
+    bool drawable = blitsCanAddress(app.screenRect.w, app.screenRect.h);
+    if (drawable) app.screen = SDL_SetVideoMode(app.screenRect.w, app.screenRect.h, depth, videoFlags);
+    if (drawable && app.screen == nullptr) {
         app.screen = SDL_SetVideoMode(app.screenRect.w, app.screenRect.h, depth, softwareVideoFlags);
+    }
+    if (app.screen != nullptr && !blitsCanAddress(app.screen->w, app.screen->h)) {
+        drawable = false;
+        app.screen = nullptr;
     }
     if (app.screen == nullptr) {
         app.logger.writeLine(videoModeFailed + std::to_string(width) + "x" + std::to_string(height) + ": " +
-                             SDL_GetError());
+                             (drawable ? SDL_GetError() : tooLargeToDraw));
         SDL_Quit();
         return false;
     }

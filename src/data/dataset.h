@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct Application;
@@ -60,12 +61,6 @@ bool isFlipped(const Application& app, const std::string& name);
 // Value of the column's cell r; -1.0 when the column has no cell r or no such column exists.
 double cellValue(const Application& app, const std::string& name, std::size_t r);
 
-// True when record r lies in some all-of range of every column that has both a cell r and all-of ranges.
-bool passesAllOf(const Application& app, std::size_t r);
-
-// True when no column with a cell r has any-of ranges, or r lies in one of them.
-bool passesAnyOf(const Application& app, std::size_t r);
-
 // Text of the first cell whose value equals x exactly; "Not found" when none does.
 std::string exactValueText(const Application& app, const std::string& name, double x);
 
@@ -87,5 +82,21 @@ bool rangeHolds(const ValueRange& range, double v);
 // Number of records: the length of the longest cell list.
 std::size_t recordCount(const Application& app);
 
-// For every record, 1 when it passes both the all-of and the any-of test; evaluated once for all records.
+// For every record, 1 when it passes the all-of test (a range of every column with a cell for it and
+// all-of ranges holds its value) and the any-of test (no such column has any-of ranges, or one holds it).
 std::vector<std::uint8_t> recordsPassing(const Application& app);
+
+// The entry of a per-column map for the name; null when there is none. A lookup never adds a key.
+template <typename Value>
+const Value* findColumn(const std::map<std::string, Value>& map, const std::string& name)
+{
+    const auto found = map.find(name);
+    return found == map.end() ? nullptr : &found->second;
+}
+
+// The same lookup in a map the caller may change.
+template <typename Value>
+Value* findColumn(std::map<std::string, Value>& map, const std::string& name)
+{
+    return const_cast<Value*>(findColumn(std::as_const(map), name));
+}

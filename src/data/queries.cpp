@@ -11,18 +11,11 @@ namespace {
 
 const char* const notFound = "Not found";
 
-// Null when the column does not exist; lookups never add a key.
-const CellList* findCells(const Application& app, const std::string& name)
-{
-    const auto found = app.columns.find(name);
-    return found == app.columns.end() ? nullptr : &found->second;
-}
-
-// The column's non-empty list in a range map, or null.
+// The column's non-empty list in a range map, or null: an emptied list counts as none.
 const RangeList* findRanges(const RangeMap& ranges, const std::string& name)
 {
-    const auto found = ranges.find(name);
-    return found == ranges.end() || found->second.empty() ? nullptr : &found->second;
+    const RangeList* list = findColumn(ranges, name);
+    return list == nullptr || list->empty() ? nullptr : list;
 }
 
 bool anyRangeHolds(const RangeList& ranges, double v)
@@ -30,47 +23,53 @@ bool anyRangeHolds(const RangeList& ranges, double v)
     return std::any_of(ranges.begin(), ranges.end(), [v](const ValueRange& range) { return rangeHolds(range, v); });
 }
 
-}  // namespace
+// One column's part in the filters: its cells and its range lists, null where it has none.
+struct ColumnFilter {
+    const CellList* cells;
+    const RangeList* allOf;
+    const RangeList* anyOf;
+};
 
-bool isFlipped(const Application& app, const std::string& name)
+// The all-of test of record r: every column with a cell r and all-of ranges holds its value in one of them.
+bool passesAllOf(const std::vector<ColumnFilter>& filters, std::size_t r)
 {
-    const auto found = app.flipped.find(name);
-    return found != app.flipped.end() && found->second;
-}
-
-double cellValue(const Application& app, const std::string& name, std::size_t r)
-{
-    const CellList* cells = findCells(app, name);
-    if (cells == nullptr || r >= cells->size()) return -1.0;
-    return (*cells)[r].value;
-}
-
-bool passesAllOf(const Application& app, std::size_t r)
-{
-    for (const auto& [name, cells] : app.columns) {
-        if (r >= cells.size()) continue;
-        const RangeList* ranges = findRanges(app.allOfRanges, name);
-        if (ranges != nullptr && !anyRangeHolds(*ranges, cells[r].value)) return false;
+    for (const ColumnFilter& column : filters) {
+        if (column.allOf == nullptr || r >= column.cells->size()) continue;
+        if (!anyRangeHolds(*column.allOf, (*column.cells)[r].value)) return false;
     }
     return true;
 }
 
-bool passesAnyOf(const Application& app, std::size_t r)
+// The any-of test of record r: no column with a cell r has any-of ranges, or one of them holds its value.
+bool passesAnyOf(const std::vector<ColumnFilter>& filters, std::size_t r)
 {
     bool metList = false;
-    for (const auto& [name, cells] : app.columns) {
-        if (r >= cells.size()) continue;
-        const RangeList* ranges = findRanges(app.anyOfRanges, name);
-        if (ranges == nullptr) continue;
+    for (const ColumnFilter& column : filters) {
+        if (column.anyOf == nullptr || r >= column.cells->size()) continue;
         metList = true;
-        if (anyRangeHolds(*ranges, cells[r].value)) return true;
+        if (anyRangeHolds(*column.anyOf, (*column.cells)[r].value)) return true;
     }
     return !metList;
 }
 
+}  // namespace
+
+bool isFlipped(const Application& app, const std::string& name)
+{
+    const bool* flag = findColumn(app.flipped, name);
+    return flag != nullptr && *flag;
+}
+
+double cellValue(const Application& app, const std::string& name, std::size_t r)
+{
+    const CellList* cells = findColumn(app.columns, name);
+    if (cells == nullptr || r >= cells->size()) return -1.0;
+    return (*cells)[r].value;
+}
+
 std::string exactValueText(const Application& app, const std::string& name, double x)
 {
-    const CellList* cells = findCells(app, name);
+    const CellList* cells = findColumn(app.columns, name);
     if (cells == nullptr) return notFound;
     for (const Cell& cell : *cells) {
         if (cell.value == x) return cell.text;
@@ -80,7 +79,7 @@ std::string exactValueText(const Application& app, const std::string& name, doub
 
 std::string nearestCategoryText(const Application& app, const std::string& name, double x)
 {
-    const CellList* cells = findCells(app, name);
+    const CellList* cells = findColumn(app.columns, name);
     if (cells == nullptr) return notFound;
     const Cell* nearest = nullptr;
     double best = -1.0;
@@ -95,9 +94,8 @@ std::string nearestCategoryText(const Application& app, const std::string& name,
 
 double valuePercent(const Application& app, const std::string& name, double x)
 {
-    const auto found = app.columnRanges.find(name);
-    if (found == app.columnRanges.end()) return -1.0;
-    return percentInRange(x, found->second);
+    const ColumnRange* range = findColumn(app.columnRanges, name);
+    return range == nullptr ? -1.0 : percentInRange(x, *range);
 }
 
 double percentInRange(double x, const ColumnRange& range)
@@ -126,27 +124,16 @@ std::size_t recordCount(const Application& app)
 
 std::vector<std::uint8_t> recordsPassing(const Application& app)
 {
-    // Per record: failed an all-of column, met an any-of list, lay in an any-of range.
-    enum : std::uint8_t { failedAllOf = 1, metAnyOf = 2, inAnyOf = 4 };
-    std::vector<std::uint8_t> state(recordCount(app), 0);
+    // Columns without a list of either kind hold no record back, so the tests never visit them.
+    std::vector<ColumnFilter> filters;
     for (const auto& [name, cells] : app.columns) {
-        if (const RangeList* ranges = findRanges(app.allOfRanges, name)) {
-            for (std::size_t r = 0; r < cells.size(); ++r) {
-                if (!anyRangeHolds(*ranges, cells[r].value)) state[r] |= failedAllOf;
-            }
-        }
-        if (const RangeList* ranges = findRanges(app.anyOfRanges, name)) {
-            for (std::size_t r = 0; r < cells.size(); ++r) {
-                state[r] |= metAnyOf;
-                if (anyRangeHolds(*ranges, cells[r].value)) state[r] |= inAnyOf;
-            }
-        }
+        const ColumnFilter column = {&cells, findRanges(app.allOfRanges, name), findRanges(app.anyOfRanges, name)};
+        if (column.allOf != nullptr || column.anyOf != nullptr) filters.push_back(column);
     }
-    std::vector<std::uint8_t> passing(state.size());
-    for (std::size_t r = 0; r < state.size(); ++r) {
-        const bool allOf = (state[r] & failedAllOf) == 0;
-        const bool anyOf = (state[r] & metAnyOf) == 0 || (state[r] & inAnyOf) != 0;
-        passing[r] = allOf && anyOf ? 1 : 0;
+    std::vector<std::uint8_t> passing(recordCount(app), 1);
+    if (filters.empty()) return passing;
+    for (std::size_t r = 0; r < passing.size(); ++r) {
+        passing[r] = passesAllOf(filters, r) && passesAnyOf(filters, r) ? 1 : 0;
     }
     return passing;
 }

@@ -2,7 +2,9 @@
 // Everything is signed 64-bit or double, so narrow or short windows never wrap an unsigned value.
 
 #include "render/plot.h"
+#include "render/plot_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -11,13 +13,30 @@
 
 namespace {
 
-constexpr std::int64_t sideRoom = 64;
-constexpr std::int64_t axisLengthMargin = 100;
+// The first axis's room on the left is kept on the right as well.
+constexpr std::int64_t sideRoom = 2 * firstAxisX;
+// The rows above the axis top and below the axis bottom together.
+constexpr std::int64_t axisLengthMargin = axisTop + axisBottomMargin;
 constexpr std::int64_t nameBelowAxis = 15;
 
 // Beyond this a percent places a row far outside any 16-bit coordinate, so nothing visible changes
 // when it is cut; cutting keeps infinities (a value over a column of tiny span) out of the arithmetic.
 constexpr double percentLimit = 1e12;
+
+std::int64_t xAt(std::int64_t spacing, int ordinal)
+{
+    return firstAxisX + ordinal * spacing;
+}
+
+// The left edge of a text centred on x, moved back inside the window. Where the text is wider than the
+// window and centring puts it left of 0, leftEdgeWins keeps it at 0, otherwise its right end is kept at W.
+std::int64_t keptInside(const Application& app, std::int64_t x, int w, bool leftEdgeWins)
+{
+    const std::int64_t left = centredLeft(x, w);
+    const std::int64_t rightmost = static_cast<std::int64_t>(app.windowWidth) - w;
+    if (left < 0) return leftEdgeWins ? 0 : std::min<std::int64_t>(0, rightmost);
+    return std::min(left, rightmost);
+}
 
 }  // namespace
 
@@ -54,36 +73,42 @@ std::int64_t axisSpacing(const Application& app)
     return room / (shown - 1);
 }
 
+std::vector<ShownAxisPlace> shownAxes(const Application& app)
+{
+    const std::int64_t spacing = axisSpacing(app);
+    std::vector<ShownAxisPlace> shown;
+    int ordinal = 0;
+    for (std::size_t index = 0; index < app.axes.size(); ++index) {
+        if (!app.axes[index].visible) continue;
+        shown.push_back({index, ordinal, xAt(spacing, ordinal)});
+        ++ordinal;
+    }
+    return shown;
+}
+
 std::int64_t axisXAt(const Application& app, int ordinal)
 {
-    return firstAxisX + ordinal * axisSpacing(app);
+    return xAt(axisSpacing(app), ordinal);
 }
 
 std::int64_t axisX(const Application& app, const std::string& name)
 {
-    int ordinal = 0;
-    for (const AxisSlot& slot : app.axes) {
-        if (!slot.visible) continue;
-        if (slot.name == name) return axisXAt(app, ordinal);
-        ++ordinal;
+    for (const ShownAxisPlace& axis : shownAxes(app)) {
+        if (app.axes[axis.index].name == name) return axis.x;
     }
     return 0;
 }
 
 AxisPick nearestAxis(const Application& app, std::int64_t x)
 {
-    const std::int64_t spacing = axisSpacing(app);
     AxisPick best = {-1, -1};
     std::int64_t bestDistance = 0;
-    int ordinal = 0;
-    for (std::size_t index = 0; index < app.axes.size(); ++index) {
-        if (!app.axes[index].visible) continue;
-        const std::int64_t distance = std::llabs(x - (firstAxisX + ordinal * spacing));
+    for (const ShownAxisPlace& axis : shownAxes(app)) {
+        const std::int64_t distance = std::llabs(x - axis.x);
         if (best.index == -1 || distance < bestDistance) {
-            best = {static_cast<int>(index), ordinal};
+            best = {static_cast<int>(axis.index), axis.ordinal};
             bestDistance = distance;
         }
-        ++ordinal;
     }
     return best;
 }
@@ -98,15 +123,28 @@ bool inPlotBand(const Application& app, std::int64_t y)
     return axisTop < y && y < axisBottom(app);
 }
 
-double mousePercent(const Application& app, const std::string& name)
+double rowAtPercent(std::int64_t windowHeight, bool flipped, double percent)
 {
-    const std::int64_t height = app.windowHeight;
-    const std::int64_t y = app.mouseY;
-    const double length = static_cast<double>(height - axisLengthMargin);
+    const double step = static_cast<double>(windowHeight - axisLengthMargin) / 100;
+    if (std::isnan(percent)) percent = 0.0;
+    if (percent > percentLimit) percent = percentLimit;
+    if (percent < -percentLimit) percent = -percentLimit;
+    if (flipped) return step * percent + static_cast<double>(axisTop);
+    return static_cast<double>(windowHeight - axisBottomMargin) - step * percent;
+}
+
+double percentAtRow(std::int64_t windowHeight, bool flipped, std::int64_t row)
+{
+    const double length = static_cast<double>(windowHeight - axisLengthMargin);
     // Only ever asked inside the plot band, which is empty unless the axis has a length.
     if (length <= 0) return 0.0;
-    const std::int64_t fromMinimum = isFlipped(app, name) ? y - axisTop : height - axisBottomMargin - y;
+    const std::int64_t fromMinimum = flipped ? row - axisTop : windowHeight - axisBottomMargin - row;
     return static_cast<double>(fromMinimum) / length * 100;
+}
+
+double mousePercent(const Application& app, const std::string& name)
+{
+    return percentAtRow(app.windowHeight, isFlipped(app, name), app.mouseY);
 }
 
 int wholeMousePercent(const Application& app, const std::string& name)
@@ -118,25 +156,9 @@ int wholeMousePercent(const Application& app, const std::string& name)
     return static_cast<int>(percent);
 }
 
-double percentToRow(std::uint32_t windowHeight, bool flipped, double percent)
-{
-    const std::int64_t height = windowHeight;
-    const double step = static_cast<double>(height - axisLengthMargin) / 100;
-    if (std::isnan(percent)) percent = 0.0;
-    if (percent > percentLimit) percent = percentLimit;
-    if (percent < -percentLimit) percent = -percentLimit;
-    if (flipped) return step * percent + static_cast<double>(axisTop);
-    return static_cast<double>(height - axisBottomMargin) - step * percent;
-}
-
 double percentToY(const Application& app, const std::string& name, double percent)
 {
-    return percentToRow(app.windowHeight, isFlipped(app, name), percent);
-}
-
-Sint16 valueRow(const Application& app, const std::string& name, double value)
-{
-    return toPixel(percentToY(app, name, valuePercent(app, name, value)));
+    return rowAtPercent(app.windowHeight, isFlipped(app, name), percent);
 }
 
 std::int64_t axisNameTop(const Application& app)
@@ -151,21 +173,10 @@ std::int64_t centredLeft(std::int64_t x, int w)
 
 std::int64_t labelLeft(const Application& app, std::int64_t x, int w)
 {
-    const std::int64_t width = app.windowWidth;
-    std::int64_t left = centredLeft(x, w);
-    if (left < 0) {
-        left = 0;
-    } else if (left + w > width) {
-        left = width - w;
-    }
-    return left;
+    return keptInside(app, x, w, true);
 }
 
 std::int64_t nameLeft(const Application& app, std::int64_t x, int w)
 {
-    const std::int64_t width = app.windowWidth;
-    std::int64_t left = centredLeft(x, w);
-    if (left < 0) left = 0;
-    if (left + w > width) left = width - w;
-    return left;
+    return keptInside(app, x, w, false);
 }

@@ -1,5 +1,6 @@
 // plot - outlined text, the axis geometry, and the drawing of the plot area of one frame
 // Drawing only reads the Application; all geometry the mouse handling needs lives here too.
+// What only the plot's own files share is in plot_internal.h.
 #pragma once
 
 #include <SDL.h>
@@ -9,8 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "data/dataset.h"
 
 struct Application;
 
@@ -39,6 +38,13 @@ struct AxisPick {
     int ordinal;
 };
 
+// One shown axis where the layout puts it: its index in axes, its ordinal among the shown slots, its x.
+struct ShownAxisPlace {
+    std::size_t index;
+    int ordinal;
+    std::int64_t x;
+};
+
 // Layout constants of the axes.
 constexpr std::int64_t firstAxisX = 32;
 constexpr std::int64_t axisTop = 20;
@@ -49,6 +55,9 @@ int shownAxisCount(const Application& app);
 
 // Pixels between neighbouring shown axes; windowWidth - 64 for one shown axis, 0 when the window is narrower.
 std::int64_t axisSpacing(const Application& app);
+
+// The shown axes left to right, all placed with one spacing: the walk drawing and hit tests share.
+std::vector<ShownAxisPlace> shownAxes(const Application& app);
 
 // x of the shown axis with ordinal k.
 std::int64_t axisXAt(const Application& app, int ordinal);
@@ -65,6 +74,12 @@ std::int64_t axisBottom(const Application& app);
 // True when 20 < y < windowHeight - 80.
 bool inPlotBand(const Application& app, std::int64_t y);
 
+// The window row of a percent on an axis of the orientation: 0 at the minimum's end, 100 at the other.
+double rowAtPercent(std::int64_t windowHeight, bool flipped, double percent);
+
+// The inverse of rowAtPercent for a whole row: the percent that row stands for on the axis.
+double percentAtRow(std::int64_t windowHeight, bool flipped, std::int64_t row);
+
 // The stored mouseY as a percent of the column's axis, 0 at the minimum's end.
 double mousePercent(const Application& app, const std::string& name);
 
@@ -74,86 +89,13 @@ int wholeMousePercent(const Application& app, const std::string& name);
 // The window row of a percent on the column's axis.
 double percentToY(const Application& app, const std::string& name, double percent);
 
-// percentToY for an axis of known orientation.
-double percentToRow(std::uint32_t windowHeight, bool flipped, double percent);
-
-// The pixel row of value on the column's axis: percentToY of valuePercent, truncated and clamped.
-Sint16 valueRow(const Application& app, const std::string& name, double value);
-
 // Top row of the axis names: 15 pixels below the axis bottom.
 std::int64_t axisNameTop(const Application& app);
 
 // Left edge of a text of width w centred on x, unclamped (the axis names' hit rectangles use it).
 std::int64_t centredLeft(std::int64_t x, int w);
 
-// Left edge of a value label: centred, then kept inside the window, the left edge winning.
-std::int64_t labelLeft(const Application& app, std::int64_t x, int w);
-
-// Left edge of an axis name: centred, then kept inside the window, the right edge winning.
-std::int64_t nameLeft(const Application& app, std::int64_t x, int w);
-
 // --- Frame ---
-
-// One shown axis as a frame draws it, its column's containers looked up once; null where absent.
-struct ShownAxis {
-    std::size_t index;
-    const std::string* name;
-    const CellList* cells;
-    const ColumnRange* range;
-    const RangeList* allOf;
-    const RangeList* anyOf;
-    bool flipped;
-    std::int64_t x;
-};
-
-// What every part of one frame shares: the shown axes left to right and each record's filter answer.
-struct FramePlan {
-    std::vector<ShownAxis> shown;
-    std::vector<std::uint8_t> passing;
-};
-
-// Resolves the shown axes and evaluates both filters for every record, once per frame.
-FramePlan planFrame(const Application& app);
-
-// True when record r passes both the all-of and the any-of test in this frame.
-bool recordPasses(const FramePlan& frame, std::size_t r);
-
-// valuePercent on a resolved axis, without a lookup by name.
-double percentOn(const ShownAxis& axis, double value);
-
-// The pixel row of a value on a resolved axis, as valueRow gives it.
-Sint16 rowOn(const Application& app, const ShownAxis& axis, double value);
-
-// An anti-aliased line on screen, its ends passed through toPixel.
-void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-              SDL_Color colour, Uint8 alpha);
-
-// A range mark at x: the line between the two rows, then a 5-pixel tick across each end.
-void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,
-                   SDL_Color colour);
 
 // Draws axes, labels, names, record segments and range marks, then the pointer feedback.
 void drawPlot(const Application& app);
-
-// Draws the segments of every passing record from shown axis k (left) to shown axis k + 1 (right).
-void drawRecordSegments(const Application& app, const FramePlan& frame, int ordinal);
-
-// Draws record r across all shown axes in colour at alpha 70, without testing the filters.
-void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour);
-
-// Draws the hover band, the swap target or the value read-out with the range under way.
-void drawPointerFeedback(const Application& app, const FramePlan& frame);
-
-// --- Read-out texts ---
-
-// Left edge of a read-out of width w: right of the mouse, or left of it where it would reach the edge.
-std::int64_t readoutLeft(const Application& app, int w);
-
-// A value as the read-out writes it: the nearest category's text, or the number as a stream writes it.
-std::string valueText(const Application& app, const std::string& name, double value);
-
-// The hover band's "low - high" from whole percent lo to hi, lower screen edge first; empty without a ColumnRange.
-std::string bandReadoutText(const Application& app, const std::string& name, int lo, int hi);
-
-// The text of the value at whole percent t; empty when the column has no ColumnRange.
-std::string valueReadoutText(const Application& app, const std::string& name, int t);

@@ -1,7 +1,7 @@
 // plot_frame - one frame of the plot area: the axes with their labels, names and range marks
 // The frame's shared state (shown axes, filter answers) is built once here and handed to every part.
 
-#include "render/plot.h"
+#include "render/plot_internal.h"
 
 #include "app/application.h"
 #include "render/aaline.h"
@@ -12,13 +12,6 @@ constexpr int labelOutline = 1;
 constexpr std::int64_t topLabelY = 4;
 constexpr std::int64_t tickHalfWidth = 2;
 constexpr Uint8 opaque = 255;
-
-template <typename Value>
-const Value* findIn(const std::map<std::string, Value>& map, const std::string& name)
-{
-    const auto found = map.find(name);
-    return found == map.end() ? nullptr : &found->second;
-}
 
 void drawValueLabel(const Application& app, const std::string& text, std::int64_t x, std::int64_t y)
 {
@@ -38,26 +31,30 @@ void drawRangeMarks(const Application& app, const ShownAxis& axis, const RangeLi
 {
     if (ranges == nullptr) return;
     for (const ValueRange& range : *ranges) {
-        drawRangeMark(app, axis.x, rowOn(app, axis, range.low), rowOn(app, axis, range.high), colour);
+        drawRangeMark(app, axis.x, valueRowOn(app, axis, range.low), valueRowOn(app, axis, range.high), colour);
     }
 }
 
 }  // namespace
 
+ShownAxis resolveAxis(const Application& app, std::size_t index, std::int64_t x)
+{
+    const std::string& name = app.axes[index].name;
+    return {index,
+            &name,
+            findColumn(app.columns, name),
+            findColumn(app.columnRanges, name),
+            findColumn(app.allOfRanges, name),
+            findColumn(app.anyOfRanges, name),
+            isFlipped(app, name),
+            x};
+}
+
 FramePlan planFrame(const Application& app)
 {
     FramePlan frame;
     frame.passing = recordsPassing(app);
-    int ordinal = 0;
-    for (std::size_t index = 0; index < app.axes.size(); ++index) {
-        const AxisSlot& slot = app.axes[index];
-        if (!slot.visible) continue;
-        frame.shown.push_back({index, &slot.name, findIn(app.columns, slot.name),
-                               findIn(app.columnRanges, slot.name), findIn(app.allOfRanges, slot.name),
-                               findIn(app.anyOfRanges, slot.name), isFlipped(app, slot.name),
-                               axisXAt(app, ordinal)});
-        ++ordinal;
-    }
+    for (const ShownAxisPlace& place : shownAxes(app)) frame.shown.push_back(resolveAxis(app, place.index, place.x));
     return frame;
 }
 
@@ -73,9 +70,9 @@ double percentOn(const ShownAxis& axis, double value)
     return percentInRange(value, *axis.range);
 }
 
-Sint16 rowOn(const Application& app, const ShownAxis& axis, double value)
+Sint16 valueRowOn(const Application& app, const ShownAxis& axis, double value)
 {
-    return toPixel(percentToRow(app.windowHeight, axis.flipped, percentOn(axis, value)));
+    return toPixel(rowAtPercent(app.windowHeight, axis.flipped, percentOn(axis, value)));
 }
 
 void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,

@@ -1,7 +1,7 @@
 // pointer_feedback - what the plot shows under the mouse: the hover band, the swap target, the value read-out
 // Also the read-out texts, kept apart from drawing so they can be checked without a window.
 
-#include "render/plot.h"
+#include "render/plot_internal.h"
 
 #include <algorithm>
 #include <locale>
@@ -55,9 +55,9 @@ void drawSwapTarget(const Application& app, const ShownAxis& axis)
 void drawValueFeedback(const Application& app, const ShownAxis& nearest)
 {
     // During a range drag the read-out stays with the dragged axis wherever the mouse goes.
-    const bool dragging = app.leftButtonDown && app.activeAxis >= 0 &&
-                          static_cast<std::size_t>(app.activeAxis) < app.axes.size();
-    const std::string& name = dragging ? app.axes[static_cast<std::size_t>(app.activeAxis)].name : *nearest.name;
+    const std::size_t active = static_cast<std::size_t>(app.activeAxis);
+    const bool dragging = app.leftButtonDown && app.activeAxis >= 0 && active < app.axes.size();
+    const std::string& name = dragging ? app.axes[active].name : *nearest.name;
 
     drawReadout(app, valueReadoutText(app, name, wholeMousePercent(app, name)));
     if (!dragging) return;
@@ -66,7 +66,8 @@ void drawValueFeedback(const Application& app, const ShownAxis& nearest)
     const bool anyOf = app.altDown;
     const double anchor = anyOf ? app.anyOfAnchor : app.allOfAnchor;
     const double current = anyOf ? app.anyOfCurrent : app.allOfCurrent;
-    drawRangeMark(app, axisX(app, name), valueRow(app, name, anchor), valueRow(app, name, current),
+    const ShownAxis dragged = resolveAxis(app, active, axisX(app, name));
+    drawRangeMark(app, dragged.x, valueRowOn(app, dragged, anchor), valueRowOn(app, dragged, current),
                   anyOf ? app.skyBlue : app.brightGreen);
 }
 
@@ -98,8 +99,8 @@ std::int64_t readoutLeft(const Application& app, int w)
 
 std::string valueText(const Application& app, const std::string& name, double value)
 {
-    const auto cells = app.columns.find(name);
-    if (cells != app.columns.end() && isCategorical(cells->second)) return nearestCategoryText(app, name, value);
+    const CellList* cells = findColumn(app.columns, name);
+    if (cells != nullptr && isCategorical(*cells)) return nearestCategoryText(app, name, value);
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << value;
@@ -108,17 +109,16 @@ std::string valueText(const Application& app, const std::string& name, double va
 
 std::string bandReadoutText(const Application& app, const std::string& name, int lo, int hi)
 {
-    const auto range = app.columnRanges.find(name);
-    if (range == app.columnRanges.end()) return std::string();
-    const std::string low = valueText(app, name, valueAtPercent(range->second, lo));
-    const std::string high = valueText(app, name, valueAtPercent(range->second, hi));
+    const ColumnRange* range = findColumn(app.columnRanges, name);
+    if (range == nullptr) return std::string();
+    const std::string low = valueText(app, name, valueAtPercent(*range, lo));
+    const std::string high = valueText(app, name, valueAtPercent(*range, hi));
     // The value at the lower screen edge of the band comes first.
     return isFlipped(app, name) ? high + " - " + low : low + " - " + high;
 }
 
 std::string valueReadoutText(const Application& app, const std::string& name, int t)
 {
-    const auto range = app.columnRanges.find(name);
-    if (range == app.columnRanges.end()) return std::string();
-    return valueText(app, name, valueAtPercent(range->second, t));
+    const ColumnRange* range = findColumn(app.columnRanges, name);
+    return range == nullptr ? std::string() : valueText(app, name, valueAtPercent(*range, t));
 }

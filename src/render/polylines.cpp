@@ -1,6 +1,6 @@
 // polylines - the records as translucent lines between neighbouring shown axes
 
-#include "render/plot.h"
+#include "render/plot_internal.h"
 
 #include "app/application.h"
 
@@ -26,8 +26,8 @@ void drawRecordSegments(const Application& app, const FramePlan& frame, int ordi
     for (std::size_t r = 0; r < leftCells.size(); ++r) {
         // A record beyond the right column's length has no segment into it.
         if (r >= rightCells.size() || !recordPasses(frame, r)) continue;
-        drawLine(app, left.x, rowOn(app, left, leftCells[r].value), right.x,
-                 rowOn(app, right, rightCells[r].value), recordColour, recordAlpha);
+        drawLine(app, left.x, valueRowOn(app, left, leftCells[r].value), right.x,
+                 valueRowOn(app, right, rightCells[r].value), recordColour, recordAlpha);
     }
 }
 
@@ -38,7 +38,7 @@ void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std
         const ShownAxis& right = frame.shown[k + 1];
         if (left.cells == nullptr || right.cells == nullptr) continue;
         if (r >= left.cells->size() || r >= right.cells->size()) continue;
-        drawLine(app, left.x, rowOn(app, left, (*left.cells)[r].value), right.x,
-                 rowOn(app, right, (*right.cells)[r].value), colour, highlightAlpha);
+        drawLine(app, left.x, valueRowOn(app, left, (*left.cells)[r].value), right.x,
+                 valueRowOn(app, right, (*right.cells)[r].value), colour, highlightAlpha);
     }
 }

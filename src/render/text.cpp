@@ -4,6 +4,8 @@
 
 #include "app/application.h"
 
+#include <algorithm>
+
 namespace {
 
 // SDL 1.2 keeps a surface's pitch in 16 bits; a 32-bit image wider than this would wrap it and
@@ -19,6 +21,29 @@ bool fitsInSurface(TTF_Font* font, const std::string& text, int outlineWidth)
     if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return false;
     const int rim = 2 * outlineWidth + 2;
     return w >= 0 && h >= 0 && w <= widestImage - rim && h <= tallestImage - rim;
+}
+
+// Blits the letters onto the rim with their top-left corner at (offset, offset), through a view of
+// the rim's pixels that starts at that corner and ends where the letters do. sdl12-compat saves the
+// destination's alpha from the corner to the destination's far edges but restores it over the blitted
+// rectangle only, skewing the rim's alpha unless the two agree; classic SDL blends the same pixels.
+void copyOntoRim(SDL_Surface* letters, SDL_Surface* rim, int offset)
+{
+    // Outline widths are 0 or more; a negative one is taken as 0 so that the view stays inside the rim.
+    offset = std::max(offset, 0);
+    const int w = std::min(letters->w, rim->w - offset);
+    const int h = std::min(letters->h, rim->h - offset);
+    if (w <= 0 || h <= 0) return;
+    if (SDL_LockSurface(rim) != 0) return;
+    const SDL_PixelFormat* format = rim->format;
+    Uint8* corner = static_cast<Uint8*>(rim->pixels) + offset * rim->pitch + offset * format->BytesPerPixel;
+    SDL_Surface* view = SDL_CreateRGBSurfaceFrom(corner, w, h, format->BitsPerPixel, rim->pitch, format->Rmask,
+                                                 format->Gmask, format->Bmask, format->Amask);
+    if (view != nullptr) {
+        SDL_UpperBlit(letters, nullptr, view, nullptr);
+        SDL_FreeSurface(view);
+    }
+    SDL_UnlockSurface(rim);
 }
 
 }  // namespace
@@ -40,9 +65,7 @@ SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Col
         SDL_FreeSurface(rim);
         return nullptr;
     }
-    SDL_Rect at = {static_cast<Sint16>(outlineWidth), static_cast<Sint16>(outlineWidth),
-                   static_cast<Uint16>(letters->w), static_cast<Uint16>(letters->h)};
-    SDL_UpperBlit(letters, nullptr, rim, &at);
+    copyOntoRim(letters, rim, outlineWidth);
     SDL_FreeSurface(letters);
     return rim;
 }

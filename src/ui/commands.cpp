@@ -35,8 +35,7 @@ void toggleColumnVisible(Application& app, const std::string& name)
 
 void toggleAxisFlip(Application& app, const std::string& name)
 {
-    const auto entry = app.flipped.find(name);
-    if (entry != app.flipped.end()) entry->second = !entry->second;
+    if (bool* flag = findColumn(app.flipped, name)) *flag = !*flag;
 }
 
 void swapAxes(Application& app, std::size_t first, std::size_t second)

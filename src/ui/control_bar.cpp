@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::int64_t firstItemX = 15;
-constexpr std::int64_t itemGap = 15;
 constexpr std::int64_t barAboveBottom = 30;
 constexpr int itemOutline = 1;
 
@@ -33,10 +31,15 @@ void layOutItem(const Application& app, const ControlBarItem& item, const std::s
     const TextRect rect = {x, top, image->w, image->h};
     visit(item, rect, image);
     SDL_FreeSurface(image);
-    x += rect.w + itemGap;
+    x += rect.w + controlBarGap;
 }
 
 }  // namespace
+
+std::int64_t controlBarTop(const Application& app)
+{
+    return static_cast<std::int64_t>(app.windowHeight) - barAboveBottom;
+}
 
 bool strictlyInside(const TextRect& rect, std::int64_t x, std::int64_t y)
 {
@@ -45,8 +48,8 @@ bool strictlyInside(const TextRect& rect, std::int64_t x, std::int64_t y)
 
 void walkControlBar(const Application& app, const ControlBarVisit& visit)
 {
-    const std::int64_t top = static_cast<std::int64_t>(app.windowHeight) - barAboveBottom;
-    std::int64_t x = firstItemX;
+    const std::int64_t top = controlBarTop(app);
+    std::int64_t x = controlBarFirstX;
     // The legend follows the column names, so reordering the axes never moves an entry.
     for (const auto& column : app.columns) {
         const std::string& name = column.first;

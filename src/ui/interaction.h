@@ -33,6 +33,13 @@ struct TextRect {
 // What the layout walk hands each item: the item, its rectangle, and its image, freed after the visit.
 using ControlBarVisit = std::function<void(const ControlBarItem&, const TextRect&, SDL_Surface*)>;
 
+// x of the bar's first item, and the room between one item and the next.
+constexpr std::int64_t controlBarFirstX = 15;
+constexpr std::int64_t controlBarGap = 15;
+
+// Top row of every item of the bar: 30 rows above the window's bottom.
+std::int64_t controlBarTop(const Application& app);
+
 // True when left < x < left + w and top < y < top + h: a text's first column and row do not count.
 bool strictlyInside(const TextRect& rect, std::int64_t x, std::int64_t y);
 

@@ -17,16 +17,14 @@ bool modifierHeld(const Application& app)
 void flipAxesNamedAt(Application& app, std::int64_t x, std::int64_t y)
 {
     const std::int64_t top = axisNameTop(app);
-    int ordinal = 0;
-    for (const AxisSlot& slot : app.axes) {
-        if (!slot.visible) continue;
-        const std::int64_t axis = axisXAt(app, ordinal++);
-        SDL_Surface* image = renderAxisName(app, slot.name);
+    for (const ShownAxisPlace& axis : shownAxes(app)) {
+        const std::string& name = app.axes[axis.index].name;
+        SDL_Surface* image = renderAxisName(app, name);
         if (image == nullptr) continue;
         // The plot shifts a name that crosses a window edge back inside; the rectangle it reacts to stays.
-        const TextRect rect = {centredLeft(axis, image->w), top, image->w, image->h};
+        const TextRect rect = {centredLeft(axis.x, image->w), top, image->w, image->h};
         SDL_FreeSurface(image);
-        if (strictlyInside(rect, x, y)) toggleAxisFlip(app, slot.name);
+        if (strictlyInside(rect, x, y)) toggleAxisFlip(app, name);
     }
 }
 

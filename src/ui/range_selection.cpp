@@ -45,17 +45,21 @@ DragPair motionPair(Application& app)
     return app.ctrlDown ? allOfPair(app) : anyOfPair(app);
 }
 
-// The name of the axis the left button went down on; null when no drag is armed.
-const std::string* dragColumn(const Application& app)
-{
-    if (app.activeAxis < 0 || static_cast<std::size_t>(app.activeAxis) >= app.axes.size()) return nullptr;
-    return &app.axes[static_cast<std::size_t>(app.activeAxis)].name;
-}
+// The column a drag works on and its ColumnRange.
+struct DragColumn {
+    const std::string* name;
+    const ColumnRange* range;
+};
 
-const ColumnRange* findColumnRange(const Application& app, const std::string& name)
+// The column of the axis the left button went down on; both null when no drag is armed or the column
+// has no ColumnRange, and the operation does nothing.
+DragColumn dragColumn(const Application& app)
 {
-    const auto found = app.columnRanges.find(name);
-    return found == app.columnRanges.end() ? nullptr : &found->second;
+    if (app.activeAxis < 0 || static_cast<std::size_t>(app.activeAxis) >= app.axes.size()) return {nullptr, nullptr};
+    const std::string& name = app.axes[static_cast<std::size_t>(app.activeAxis)].name;
+    const ColumnRange* range = findColumn(app.columnRanges, name);
+    if (range == nullptr) return {nullptr, nullptr};
+    return {&name, range};
 }
 
 double valueAtMouse(const Application& app, const std::string& name, const ColumnRange& range)
@@ -78,13 +82,13 @@ double snappedValueAtMouse(const Application& app, const std::string& name, cons
 
 double mouseValue(const Application& app, const std::string& name)
 {
-    const ColumnRange* range = findColumnRange(app, name);
+    const ColumnRange* range = findColumn(app.columnRanges, name);
     return range == nullptr ? -1.0 : valueAtMouse(app, name, *range);
 }
 
 double snappedMouseValue(const Application& app, const std::string& name)
 {
-    const ColumnRange* range = findColumnRange(app, name);
+    const ColumnRange* range = findColumn(app.columnRanges, name);
     return range == nullptr ? -1.0 : snappedValueAtMouse(app, name, *range);
 }
 
@@ -98,19 +102,18 @@ double grabTolerance(double span)
 
 void beginRangeDrag(Application& app)
 {
-    const std::string* name = dragColumn(app);
-    if (name == nullptr) return;
-    const ColumnRange* range = findColumnRange(app, *name);
-    if (range == nullptr) return;
-    const double v = valueAtMouse(app, *name, *range);
+    const DragColumn column = dragColumn(app);
+    if (column.name == nullptr) return;
+    const ColumnRange& range = *column.range;
+    const double v = valueAtMouse(app, *column.name, range);
     const DragPair pair = pressPair(app);
     pair.anchor = v;
     pair.current = v;
 
-    const auto list = pair.ranges.find(*name);
-    if (list == pair.ranges.end()) return;
-    const double g = grabTolerance(range->max - range->min);
-    RangeList& ranges = list->second;
+    RangeList* list = findColumn(pair.ranges, *column.name);
+    if (list == nullptr) return;
+    const double g = grabTolerance(range.max - range.min);
+    RangeList& ranges = *list;
     for (auto taken = ranges.begin(); taken != ranges.end(); ++taken) {
         // In a range narrower than twice the tolerance the low end wins.
         if (taken->low - g <= v && v <= taken->low + g) {
@@ -128,38 +131,33 @@ void beginRangeDrag(Application& app)
 
 void trackRangeDrag(Application& app)
 {
-    const std::string* name = dragColumn(app);
-    if (name == nullptr) return;
-    const ColumnRange* range = findColumnRange(app, *name);
-    if (range == nullptr) return;
-    motionPair(app).current = snappedValueAtMouse(app, *name, *range);
+    const DragColumn column = dragColumn(app);
+    if (column.name == nullptr) return;
+    motionPair(app).current = snappedValueAtMouse(app, *column.name, *column.range);
 }
 
 void commitRangeDrag(Application& app)
 {
-    const std::string* name = dragColumn(app);
-    if (name == nullptr) return;
-    const ColumnRange* range = findColumnRange(app, *name);
-    if (range == nullptr) return;
-    const double w = snappedValueAtMouse(app, *name, *range);
+    const DragColumn column = dragColumn(app);
+    if (column.name == nullptr) return;
+    const double w = snappedValueAtMouse(app, *column.name, *column.range);
     const DragPair pair = pressPair(app);
-    const auto list = pair.ranges.find(*name);
-    if (list == pair.ranges.end()) return;
+    RangeList* list = findColumn(pair.ranges, *column.name);
+    if (list == nullptr) return;
     // The anchor is whatever the last press wrote, even when this drag began without a modifier.
-    list->second.push_back({std::min(w, pair.anchor), std::max(w, pair.anchor)});
+    list->push_back({std::min(w, pair.anchor), std::max(w, pair.anchor)});
 }
 
 void clearRangesAt(Application& app, const std::string& name)
 {
-    const ColumnRange* range = findColumnRange(app, name);
+    const ColumnRange* range = findColumn(app.columnRanges, name);
     if (range == nullptr) return;
     const double v = valueAtMouse(app, name, *range);
     for (RangeMap* map : {&app.allOfRanges, &app.anyOfRanges}) {
-        const auto list = map->find(name);
-        if (list == map->end()) continue;
-        RangeList& ranges = list->second;
-        ranges.erase(std::remove_if(ranges.begin(), ranges.end(),
-                                    [v](const ValueRange& held) { return rangeHolds(held, v); }),
-                     ranges.end());
+        RangeList* ranges = findColumn(*map, name);
+        if (ranges == nullptr) continue;
+        ranges->erase(std::remove_if(ranges->begin(), ranges->end(),
+                                     [v](const ValueRange& held) { return rangeHolds(held, v); }),
+                      ranges->end());
     }
 }

@@ -357,6 +357,7 @@ TEST_P(HostileInput, StartsOrFailsAsSetOutLogsItAndLeavesTheDataFileAlone)
         const std::string failure = windows1250(videoModeFailure) + c.width + "x" + c.height + ": ";
         const std::size_t reasonAt = log.find(failure) + failure.size();
         const std::string reason = log.substr(reasonAt, log.find('\n', reasonAt) - reasonAt);
+        EXPECT_FALSE(reason.empty()) << "the failure line gives no reason";
         EXPECT_EQ(log, failedVideoLog(c.width, c.height, reason));
         opened = false;
     } else {

@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "fixture.h"
+#include "render/plot.h"
 
 namespace {
 
@@ -136,4 +138,57 @@ TEST_F(LogFile, UnwritableLogChangesNothingElse)
     }
     EXPECT_TRUE(std::filesystem::is_directory("log.txt"));
     EXPECT_TRUE(std::filesystem::is_empty("log.txt"));
+}
+
+// SDL 1.2's pitch is 16-bit and its blitters (SDL2's under sdl12-compat too) find a row as y * pitch
+// in a signed 32-bit int; at four bytes a pixel a window wider than 16383 or larger than 2^31 - 1
+// bytes has rows no blit reaches. Such a size fails at the video-mode step, as one SDL refuses does.
+TEST_F(LogFile, AWindowNoBlitCanAddressFailsAtTheVideoModeStep)
+{
+    struct Case {
+        const char* size;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"16383 100", true},
+        {"16384 100", false},
+        // 16383 * 4 * 32770 = 2147483640 bytes; a row more passes 2^31 - 1.
+        {"16383 32770", true},
+        {"16383 32771", false},
+        {"65535 65535", false},
+        // toInt of -5 is -25: 4294967271 as the unsigned size, 65511 at 16 bits.
+        {"-5 -5", false},
+    };
+    installFont();
+    writeFile("data.csv", "a,b\n1,2\n3,4\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        writeFile("config.txt", std::string(c.size) + "\ndata.csv\n");
+        auto app = std::make_unique<Application>();
+        ASSERT_EQ(startUp(*app), c.opens) << SDL_GetError();
+        const std::string w = std::to_string(app->windowWidth);
+        const std::string h = std::to_string(app->windowHeight);
+        if (!c.opens) {
+            EXPECT_EQ(app->screen, nullptr);
+            app.reset();
+            EXPECT_EQ(readFile("log.txt"), bannerLines() + libraryLines() +
+                                               logLine("SDL_SetVideoMode: Nastala chyba pri nastavovaní rozlíšenia " +
+                                                       w + "x" + h + ": Okno je príliš veľké pre SDL") +
+                                               shutdownLines());
+            continue;
+        }
+        ASSERT_NE(app->screen, nullptr);
+        EXPECT_EQ(app->screen->w, static_cast<int>(app->screenRect.w));
+        EXPECT_EQ(app->screen->h, static_cast<int>(app->screenRect.h));
+        EXPECT_NE(readFile("log.txt").find(videoModeLine(w, h)), std::string::npos);
+        // The frame reaches the last rows: the value labels at the axis bottom show.
+        clearScreen(*app);
+        drawPlot(*app);
+        const int labelTop = app->screen->h - 80;
+        bool lit = false;
+        for (int y = std::max(labelTop, 0); y < app->screen->h && !lit; ++y) {
+            for (int x = 0; x < 64 && !lit; ++x) lit = pixelAt(app->screen, x, y).r != 0;
+        }
+        EXPECT_TRUE(lit) << "no label at the bottom; saved as " << saveSurface(app->screen, "bottom-label");
+    }
 }

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "filter_rule.h"
 #include "fixture.h"
 
 namespace {
@@ -87,40 +90,34 @@ TEST_F(Queries, AllOfNeedsARangeOfTheColumnToHoldTheValue)
         {{{5.5, 9}, {0, 1}}, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("all-of ranges " + describeRanges(c.ranges));
         app.allOfRanges["v"] = c.ranges;
-        EXPECT_EQ(passesAllOf(app, 0), c.passes) << "all-of ranges " << describeRanges(c.ranges);
-        EXPECT_EQ(recordsPassing(app), std::vector<std::uint8_t>{c.passes}) << describeRanges(c.ranges);
+        EXPECT_EQ(recordsPassing(app), std::vector<std::uint8_t>{c.passes});
     }
 }
 
 TEST_F(Queries, AllOfRangesOfEveryColumnMustBeMet)
 {
-    // Record 2 has no cell on b, record 3 none on either.
+    // Record 2 has no cell on b.
     loadCsv(app, "a,b\n1,10\n2,20\n3\n");
     struct Case {
         RangeList a;
         RangeList b;
-        std::vector<bool> passes;  // records 0 to 3
+        std::vector<std::uint8_t> passes;  // records 0 to 2
     };
     const Case cases[] = {
-        {{}, {}, {true, true, true, true}},
-        {{{1, 1}}, {}, {true, false, false, true}},
-        {{{1, 1}}, {{20, 20}}, {false, false, false, true}},
-        {{{1, 2}}, {{20, 20}}, {false, true, false, true}},
-        {{}, {{100, 200}}, {false, false, true, true}},
-        {{{1, 3}}, {{10, 20}}, {true, true, true, true}},
+        {{}, {}, {1, 1, 1}},
+        {{{1, 1}}, {}, {1, 0, 0}},
+        {{{1, 1}}, {{20, 20}}, {0, 0, 0}},
+        {{{1, 2}}, {{20, 20}}, {0, 1, 0}},
+        {{}, {{100, 200}}, {0, 0, 1}},
+        {{{1, 3}}, {{10, 20}}, {1, 1, 1}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("a " + describeRanges(c.a) + ", b " + describeRanges(c.b));
         app.allOfRanges["a"] = c.a;
         app.allOfRanges["b"] = c.b;
-        const std::string label = "a " + describeRanges(c.a) + ", b " + describeRanges(c.b);
-        std::vector<std::uint8_t> expected;
-        for (std::size_t r = 0; r < c.passes.size(); ++r) {
-            EXPECT_EQ(passesAllOf(app, r), c.passes[r]) << label << ", record " << r;
-            EXPECT_TRUE(passesAnyOf(app, r)) << label << ", record " << r;
-            if (r < 3) expected.push_back(c.passes[r]);
-        }
-        EXPECT_EQ(recordsPassing(app), expected) << label;
+        EXPECT_EQ(recordsPassing(app), c.passes);
     }
 }
 
@@ -130,29 +127,23 @@ TEST_F(Queries, AnyOfNeedsOneRangeOfSomeColumnToHoldTheValue)
     struct Case {
         RangeList a;
         RangeList b;
-        std::vector<bool> passes;  // records 0 to 3
+        std::vector<std::uint8_t> passes;  // records 0 to 2
     };
     const Case cases[] = {
-        {{}, {}, {true, true, true, true}},
-        {{{1, 1}}, {}, {true, false, false, true}},
-        {{{1, 1}}, {{20, 20}}, {true, true, false, true}},
-        {{{5, 9}}, {{0, 0}}, {false, false, false, true}},
+        {{}, {}, {1, 1, 1}},
+        {{{1, 1}}, {}, {1, 0, 0}},
+        {{{1, 1}}, {{20, 20}}, {1, 1, 0}},
+        {{{5, 9}}, {{0, 0}}, {0, 0, 0}},
         // Only b has ranges, and record 2 has no cell on b: nothing holds it back.
-        {{}, {{10, 10}}, {true, false, true, true}},
-        {{{0, 0}, {3, 3}}, {{30, 40}}, {false, false, true, true}},
-        {{{1, 3}}, {{10, 20}}, {true, true, true, true}},
+        {{}, {{10, 10}}, {1, 0, 1}},
+        {{{0, 0}, {3, 3}}, {{30, 40}}, {0, 0, 1}},
+        {{{1, 3}}, {{10, 20}}, {1, 1, 1}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("a " + describeRanges(c.a) + ", b " + describeRanges(c.b));
         app.anyOfRanges["a"] = c.a;
         app.anyOfRanges["b"] = c.b;
-        const std::string label = "a " + describeRanges(c.a) + ", b " + describeRanges(c.b);
-        std::vector<std::uint8_t> expected;
-        for (std::size_t r = 0; r < c.passes.size(); ++r) {
-            EXPECT_EQ(passesAnyOf(app, r), c.passes[r]) << label << ", record " << r;
-            EXPECT_TRUE(passesAllOf(app, r)) << label << ", record " << r;
-            if (r < 3) expected.push_back(c.passes[r]);
-        }
-        EXPECT_EQ(recordsPassing(app), expected) << label;
+        EXPECT_EQ(recordsPassing(app), c.passes);
     }
 }
 
@@ -164,16 +155,50 @@ TEST_F(Queries, RecordsPassingCombinesBothFilters)
     app.anyOfRanges["b"] = {{20, 30}};
     app.anyOfRanges["c"] = {{0, 0}};
     // Record 0 by c's any-of range, 1 and 2 by b's, 3 fails a's all-of range.
-    const std::vector<std::uint8_t> expected = {1, 1, 1, 0};
-    EXPECT_EQ(recordsPassing(app), expected);
-    for (std::size_t r = 0; r < expected.size(); ++r) {
-        EXPECT_EQ(passesAllOf(app, r) && passesAnyOf(app, r), expected[r] == 1) << "record " << r;
-    }
+    EXPECT_EQ(recordsPassing(app), (std::vector<std::uint8_t>{1, 1, 1, 0}));
     app.anyOfRanges["b"].clear();
     app.anyOfRanges["c"].clear();
     EXPECT_EQ(recordsPassing(app), (std::vector<std::uint8_t>{1, 1, 1, 0})) << "emptied lists count as none";
     app.anyOfRanges["a"] = {{4, 4}};
     EXPECT_EQ(recordsPassing(app), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+TEST_F(Queries, RecordsPassingFollowsTheFilterRuleOnRandomTables)
+{
+    std::mt19937 random(1313);
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE("table " + std::to_string(round));
+        // Up to five columns of small whole values, of different lengths, so that ranges often meet them
+        // and records often lack a cell.
+        const int columnCount = pick(1, 5);
+        const int recordsMost = pick(0, 12);
+        std::string csv;
+        for (int c = 0; c < columnCount; ++c) csv += (c == 0 ? "" : ",") + std::string(1, static_cast<char>('a' + c));
+        csv += "\n";
+        for (int r = 0; r < recordsMost; ++r) {
+            const int fields = r == 0 ? columnCount : pick(1, columnCount);
+            for (int c = 0; c < fields; ++c) csv += (c == 0 ? "" : ",") + std::to_string(pick(0, 9));
+            csv += "\n";
+        }
+        auto table = std::make_unique<Application>();
+        loadCsv(*table, csv);
+        for (const auto& [name, cells] : table->columns) {
+            for (RangeMap* map : {&table->allOfRanges, &table->anyOfRanges}) {
+                RangeList& list = (*map)[name];
+                const int count = pick(0, 3) == 0 ? pick(1, 2) : 0;
+                for (int i = 0; i < count; ++i) {
+                    const double low = pick(0, 9);
+                    list.push_back({low, low + pick(0, 4)});
+                }
+                // Now and then a list that was emptied again.
+                if (pick(0, 5) == 0) list.clear();
+            }
+        }
+
+        const std::vector<std::uint8_t> expected = recordsPassingTheRule(*table);
+        EXPECT_EQ(recordsPassing(*table), expected) << csv;
+    }
 }
 
 TEST_F(Queries, ExactValueTextGivesTheFirstCellWithThatValue)
@@ -292,8 +317,7 @@ TEST_F(Queries, LookupsOfUnknownNamesAddNoKey)
     EXPECT_EQ(nearestCategoryText(app, "ghost", 1), "Not found");
     EXPECT_EQ(valuePercent(app, "ghost", 1), -1.0);
     EXPECT_FALSE(isFlipped(app, "ghost"));
-    EXPECT_TRUE(passesAllOf(app, 5));
-    EXPECT_TRUE(passesAnyOf(app, 5));
+    EXPECT_EQ(recordsPassing(app), std::vector<std::uint8_t>{1});
     EXPECT_EQ(keyCount(app), keys);
     EXPECT_EQ(app.columns.count("ghost"), 0u);
 }

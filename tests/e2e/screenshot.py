@@ -6,7 +6,9 @@ import os
 import sys
 
 import harness
-from harness import BRIGHT_GREEN
+import layout
+import xserver
+from layout import BRIGHT_GREEN
 
 WIDTH, HEIGHT = 1000, 400
 RANGE_AXIS, RANGE_PERCENTS = 2, (30, 62)  # the third axis, over 30 to 62 percent of its span
@@ -16,13 +18,13 @@ HOVER_AXIS, HOVER_PERCENT = 1, 45
 def ticks_at(x, count):
     """At least count rows carry a range tick left of the axis at x."""
     def check(picture):
-        rows = [y for y in range(20, HEIGHT - 79) if picture.pixel(x - 2, y) == BRIGHT_GREEN]
+        rows = [y for y in layout.axis_rows(HEIGHT) if picture.pixel(x - 2, y) == BRIGHT_GREEN]
         return [] if len(rows) >= count else [f"{len(rows)} tick rows at x={x}"]
     return check
 
 
 def hover_band_at(x, y):
-    return lambda picture: [f"no band at y={row}" for row in harness.band_rows(HEIGHT, y)
+    return lambda picture: [f"no band at y={row}" for row in layout.band_rows(HEIGHT, y)
                             if picture.pixel(x, row) != BRIGHT_GREEN]
 
 
@@ -30,13 +32,13 @@ def take(table_path, output_path):
     with open(table_path, "rb") as table:
         data = table.read()
     shown = len(data.splitlines()[0].split(b","))
-    xs = harness.axis_positions(WIDTH, shown)
-    xserver = harness.XServer()
+    xs = layout.axis_positions(WIDTH, shown)
+    server = xserver.XServer()
     try:
-        with harness.Viewer(xserver, config=f"{WIDTH} {HEIGHT}\ndata.csv\n".encode(), data=data) as viewer:
+        with harness.Viewer(server, config=f"{WIDTH} {HEIGHT}\ndata.csv\n".encode(), data=data) as viewer:
             viewer.start().wait_window()
             x = xs[RANGE_AXIS]
-            start, end = (harness.mouse_row(HEIGHT, t) for t in RANGE_PERCENTS)
+            start, end = (layout.mouse_row(HEIGHT, t) for t in RANGE_PERCENTS)
             viewer.move(x, start)
             viewer.wait_picture(hover_band_at(x, start), "hover before the range")
             viewer.key_down("Control_L")
@@ -47,7 +49,7 @@ def take(table_path, output_path):
             viewer.release()
             viewer.key_up("Control_L")
 
-            x, y = xs[HOVER_AXIS], harness.mouse_row(HEIGHT, HOVER_PERCENT)
+            x, y = xs[HOVER_AXIS], layout.mouse_row(HEIGHT, HOVER_PERCENT)
             viewer.move(x, y)
             picture = viewer.wait_picture(hover_band_at(x, y), "hover band")
             picture.save_png(output_path)
@@ -55,7 +57,7 @@ def take(table_path, output_path):
             if viewer.wait_exit() != 1:
                 raise AssertionError(f"the viewer ended with {viewer.process.returncode}")
     finally:
-        xserver.stop()
+        server.stop()
 
 
 if __name__ == "__main__":

@@ -3,7 +3,9 @@
 import unittest
 
 import harness
-from harness import DARK_GREEN, ViewerTestCase
+import layout
+from harness import ViewerTestCase
+from layout import DARK_GREEN
 
 
 # label, config.txt (None: no file), window size, size in the log and the layout, data path in the log, opened
@@ -27,25 +29,28 @@ class WindowSizeFromConfig(ViewerTestCase):
     test_timeout = 300
 
     def test_config_variants(self):
-        for label, config, window, layout, path, opened in CASES:
+        for label, config, window, size, path, opened in CASES:
             with self.subTest(label), self.viewer(config=config, data=harness.TABLE) as viewer:
                 viewer.start().wait_window()
                 self.assertEqual(viewer.size, window)
                 if opened:
-                    viewer.wait_picture(self.first_axis_spans(layout), f"first axis, {label}")
+                    viewer.wait_picture(self.first_axis_spans(size), f"first axis, {label}")
                 self.end_with_escape(viewer)
                 self.assertExitCode(viewer, 1)
-                self.assertEqual(viewer.log(), harness.normal_log(*layout, path, opened))
+                self.assertEqual(viewer.log(), harness.normal_log(*size, path, opened))
                 self.assertDataUnchanged(viewer)
 
     @staticmethod
-    def first_axis_spans(layout):
-        """The first axis line runs from y = 20 to y = height - 80 of the configured size, and no further."""
-        height = layout[1]
+    def first_axis_spans(size):
+        """The first axis line runs from its top to the axis bottom of the configured size, and no further."""
+        height = size[1]
+        x = layout.FIRST_AXIS_X
+        rows = layout.axis_rows(height)
         def check(picture):
-            problems = [f"axis pixel at y={y} is {picture.pixel(32, y)}" for y in range(20, height - 79)
-                        if picture.pixel(32, y) != DARK_GREEN]
-            problems += [f"axis line reaches y={y}" for y in (19, height - 79) if picture.pixel(32, y) == DARK_GREEN]
+            problems = [f"axis pixel at y={y} is {picture.pixel(x, y)}" for y in rows
+                        if picture.pixel(x, y) != DARK_GREEN]
+            problems += [f"axis line reaches y={y}" for y in (rows[0] - 1, rows[-1] + 1)
+                         if picture.pixel(x, y) == DARK_GREEN]
             return problems
         return check
 

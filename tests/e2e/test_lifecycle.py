@@ -4,7 +4,9 @@ import time
 import unittest
 
 import harness
-from harness import DARK_GREEN, BRIGHT_GREEN, ViewerTestCase
+import layout
+from harness import ViewerTestCase
+from layout import BRIGHT_GREEN, DARK_GREEN
 
 CONFIG = b"1000 400\ndata.csv\n"
 
@@ -13,8 +15,9 @@ def axes_drawn(width, height, shown):
     """A check that the plot shows that many axis lines over their whole height."""
     def check(picture):
         return [f"no axis line at x={x}, y={y}: {picture.pixel(x, y)}"
-                for x in harness.axis_positions(width, shown)
-                for y in (20, (height - 60) // 2, height - 80) if picture.pixel(x, y) != DARK_GREEN]
+                for x in layout.axis_positions(width, shown)
+                for y in (layout.AXIS_TOP, (layout.AXIS_TOP + layout.axis_bottom(height)) // 2, layout.axis_bottom(height))
+                if picture.pixel(x, y) != DARK_GREEN]
     return check
 
 
@@ -29,9 +32,9 @@ class NormalRun(ViewerTestCase):
         viewer.park()
         viewer.key_down("Escape")
         # While Escape is down the viewer keeps handling the mouse and drawing frames.
-        y = harness.mouse_row(400, 50)
+        y = layout.mouse_row(400, 50)
         viewer.move(500, y)
-        viewer.wait_picture(lambda picture: [f"no hover band at y={row}" for row in harness.band_rows(400, y)
+        viewer.wait_picture(lambda picture: [f"no hover band at y={row}" for row in layout.band_rows(400, y)
                                              if picture.pixel(500, row) != BRIGHT_GREEN],
                             "hover band while Escape is held")
         time.sleep(0.5)
@@ -60,8 +63,11 @@ class FailedStartUp(ViewerTestCase):
         # An X display is there: only the driver SDL is told to use does not exist.
         viewer = self.viewer(config=CONFIG, data=harness.TABLE).start({"SDL_VIDEODRIVER": "nosuchdriver"})
         self.assertExitCode(viewer, 0)
-        # SDL 1.2's own text for a driver it does not know.
-        self.assertEqual(viewer.log(), harness.failed_init_log("No available video device"))
+        # The reason is SDL's own text, which differs between SDL implementations; around it, our six lines.
+        log = viewer.log()
+        error = harness.sdl_error_between(log, harness.FAILED_INIT_BEFORE_ERROR, harness.FAILED_INIT_AFTER_ERROR)
+        self.assertIsNotNone(error, f"log: {log!r}")
+        self.assertNotEqual(error, b"", "SDL's reason is empty")
         self.assertDataUnchanged(viewer)
 
 

@@ -6,8 +6,10 @@ import unittest
 from dataclasses import dataclass, replace
 
 import harness
-from harness import BLACK, BRIGHT_GREEN, DARK_GREEN, LIGHT_GRAY, MID_GRAY, OFF_WHITE, PALE_RED, SKY_BLUE
-from harness import ViewerTestCase, axis_positions, mouse_row, mouse_value
+import layout
+from harness import ViewerTestCase
+from layout import BLACK, BRIGHT_GREEN, DARK_GREEN, LIGHT_GRAY, MID_GRAY, OFF_WHITE, PALE_RED, SKY_BLUE
+from layout import axis_positions, mouse_row, mouse_value
 
 WIDTH, HEIGHT = 1000, 400
 VALUES = harness.TABLE_VALUES
@@ -25,7 +27,7 @@ SEPARATION = 7
 
 def value_row(name, value, flipped):
     """The row of a value on a column's axis; every column spans 0 to 100."""
-    return harness.value_row(HEIGHT, value, min(VALUES[name]), max(VALUES[name]), flipped)
+    return layout.value_row(HEIGHT, value, min(VALUES[name]), max(VALUES[name]), flipped)
 
 
 def mark_row(name, t, flipped):
@@ -91,7 +93,7 @@ def check_axes(picture, scene):
         if found != xs:
             problems.append(f"axis lines at row {y} are at {found}, expected {xs}")
     for name, x in zip(scene.order, xs):
-        expected = {y: DARK_GREEN for y in range(20, HEIGHT - 79)}
+        expected = {y: DARK_GREEN for y in layout.axis_rows(HEIGHT)}
         ticks = {}
         for column, low, high, colour in scene.marks:
             if column != name:
@@ -104,7 +106,7 @@ def check_axes(picture, scene):
                 problems.append(f"axis {name} at x={x}, y={y} is {picture.pixel(x, y)}, expected {colour}")
                 break
         for dx in (-2, -1, 1, 2):
-            for y in range(20, HEIGHT - 79):
+            for y in layout.axis_rows(HEIGHT):
                 seen = picture.pixel(x + dx, y)
                 if seen in (BRIGHT_GREEN, SKY_BLUE) and ticks.get(y) != seen:
                     problems.append(f"stray mark pixel {seen} at x={x + dx}, y={y}")
@@ -115,7 +117,7 @@ def check_axes(picture, scene):
 
 def bar_items(picture):
     """Bounding boxes (left, top, right, bottom) of the control bar's items, left to right."""
-    rows = range(HEIGHT - 30, HEIGHT)
+    rows = layout.bar_rows(HEIGHT)
     lit = [x for x in range(WIDTH) if any(picture.pixel(x, y) != BLACK for y in rows)]
     spans = []
     for x in lit:
@@ -159,7 +161,7 @@ def shows(scene):
 def band_line(x, y, flipped=False, edges=True):
     """The hover band line on the axis at x for the mouse at height y; with edges, the plain axis line
     goes on right above and below it."""
-    band = harness.band_rows(HEIGHT, y, flipped)
+    band = layout.band_rows(HEIGHT, y, flipped)
     def check(picture):
         problems = [f"band line missing at x={x}, y={row}" for row in band if picture.pixel(x, row) != BRIGHT_GREEN]
         if edges:
@@ -170,14 +172,14 @@ def band_line(x, y, flipped=False, edges=True):
 
 
 def no_band_line(x, y):
-    band = harness.band_rows(HEIGHT, y)
+    band = layout.band_rows(HEIGHT, y)
     return lambda picture: [f"band line still at x={x}, y={row}" for row in band
                             if picture.pixel(x, row) == BRIGHT_GREEN]
 
 
 def whole_axis(x, colour):
     return lambda picture: [f"axis at x={x}, y={y} is {picture.pixel(x, y)}, expected {colour}"
-                            for y in range(20, HEIGHT - 79) if picture.pixel(x, y) != colour][:3]
+                            for y in layout.axis_rows(HEIGHT) if picture.pixel(x, y) != colour][:3]
 
 
 def range_ends(x, rows, colour):
@@ -219,8 +221,8 @@ class UserSession(ViewerTestCase):
         self.click_and_expect((left + right) // 2, (top + bottom) // 2, scene, what)
 
     def click_axis_name(self, name, current, scene, what):
-        # The name's rectangle begins at height - 65 and is centred on its axis.
-        self.click_and_expect(current.axis_x(name), HEIGHT - 57, scene, what)
+        # The name's rectangle is centred on its axis; a click 8 rows into it hits it.
+        self.click_and_expect(current.axis_x(name), layout.name_top(HEIGHT) + 8, scene, what)
 
     def hover(self, x, y, flipped=False, edges=True):
         self.session.move(x, y)
@@ -271,8 +273,9 @@ class UserSession(ViewerTestCase):
                     problems.append(f"record {r} lit at x={sample_x}, y={sample_y:.1f}")
         self.assertEqual(problems, [])
         # The read-out "16 - 24" stands right of and below the mouse.
-        self.assertGreater(picture.count(LIGHT_GRAY, x + 22, y + 10, x + 122, y + 35), 20)
-        self.assertEqual(picture.count(LIGHT_GRAY, x - 60, y + 10, x + 20, y + 35), 0)
+        left, top = x + layout.READOUT_RIGHT_OF_MOUSE, y + layout.READOUT_BELOW_MOUSE
+        self.assertGreater(picture.count(LIGHT_GRAY, left, top, left + 100, top + 25), 20)
+        self.assertEqual(picture.count(LIGHT_GRAY, x - 60, top, left - 2, top + 25), 0)
 
         self.session.park()
         self.expect(Scene(), "nothing lit once the mouse leaves the plot")

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "line_reference.h"
-#include "plot_pixels.h"
+#include "pixels.h"
 #include "render/aaline.h"
 
 namespace {

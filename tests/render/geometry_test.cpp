@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
-#include "render/plot.h"
+#include "pixels.h"
+#include "render/plot_internal.h"
 
 namespace {
 
@@ -127,10 +127,12 @@ TEST_F(Geometry, MousePercentDividesBeforeItMultiplies)
     app.windowHeight = 400;
     app.axes = {{"a", true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE("y " + std::to_string(c.mouseY) + (c.flipped ? ", flipped" : ", upright"));
         app.mouseY = c.mouseY;
         app.flipped["a"] = c.flipped;
-        EXPECT_DOUBLE_EQ(mousePercent(app, "a"), c.percent) << "y " << c.mouseY << ", flipped " << c.flipped;
-        EXPECT_EQ(wholeMousePercent(app, "a"), c.whole) << "y " << c.mouseY << ", flipped " << c.flipped;
+        EXPECT_DOUBLE_EQ(mousePercent(app, "a"), c.percent);
+        EXPECT_EQ(wholeMousePercent(app, "a"), c.whole);
+        EXPECT_EQ(percentAtRow(400, c.flipped, c.mouseY), mousePercent(app, "a"));
     }
     app.flipped.clear();
     app.mouseY = 21;
@@ -152,10 +154,26 @@ TEST_F(Geometry, PercentsBecomeRowsWithTheMinimumAtTheBottomUnlessFlipped)
     };
     app.windowHeight = 400;
     for (const Case& c : cases) {
+        SCOPED_TRACE("percent " + std::to_string(c.percent) + (c.flipped ? ", flipped" : ", upright"));
         app.flipped["a"] = c.flipped;
-        EXPECT_DOUBLE_EQ(percentToY(app, "a", c.percent), c.row) << "percent " << c.percent << ", flipped "
-                                                                  << c.flipped;
-        EXPECT_DOUBLE_EQ(percentToRow(400, c.flipped, c.percent), c.row) << "percent " << c.percent;
+        EXPECT_DOUBLE_EQ(percentToY(app, "a", c.percent), c.row);
+        EXPECT_DOUBLE_EQ(rowAtPercent(400, c.flipped, c.percent), c.row);
+    }
+}
+
+TEST_F(Geometry, RowToPercentIsTheInverseOfPercentToRow)
+{
+    for (std::int64_t height : {400, 173, 1000}) {
+        for (bool flipped : {false, true}) {
+            SCOPED_TRACE("height " + std::to_string(height) + (flipped ? ", flipped" : ", upright"));
+            // Every row of the axis, its two ends included, maps to a percent and back to itself.
+            for (std::int64_t row = axisTop; row <= height - axisBottomMargin; ++row) {
+                const double percent = percentAtRow(height, flipped, row);
+                ASSERT_NEAR(rowAtPercent(height, flipped, percent), static_cast<double>(row), 1e-9) << "row " << row;
+            }
+            EXPECT_EQ(percentAtRow(height, flipped, flipped ? axisTop : height - axisBottomMargin), 0.0);
+            EXPECT_EQ(percentAtRow(height, flipped, flipped ? height - axisBottomMargin : axisTop), 100.0);
+        }
     }
 }
 
@@ -226,9 +244,10 @@ TEST_F(Geometry, ValueRowsOfFarValuesStayOnTheirSideOfTheAxis)
         {"tiny", false, 1e-300, 20},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.flipped ? ", flipped" : ", upright") + ", value " +
+                     std::to_string(c.value));
         app.flipped[c.name] = c.flipped;
-        EXPECT_EQ(valueRow(app, c.name, c.value), c.row) << c.name << ", flipped " << c.flipped << ", value "
-                                                         << c.value;
+        EXPECT_EQ(rowOfValue(app, c.name, c.value), c.row);
     }
 }
 
@@ -252,8 +271,9 @@ TEST_F(Geometry, LabelsKeepTheirLeftEdgeAndNamesTheirRightEdgeInTheWindow)
     };
     app.windowWidth = 1000;
     for (const Case& c : cases) {
-        EXPECT_EQ(labelLeft(app, c.x, c.w), c.label) << "x " << c.x << ", w " << c.w;
-        EXPECT_EQ(nameLeft(app, c.x, c.w), c.name) << "x " << c.x << ", w " << c.w;
+        SCOPED_TRACE("x " + std::to_string(c.x) + ", w " + std::to_string(c.w));
+        EXPECT_EQ(labelLeft(app, c.x, c.w), c.label);
+        EXPECT_EQ(nameLeft(app, c.x, c.w), c.name);
     }
 }
 

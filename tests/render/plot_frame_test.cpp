@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "plot_pixels.h"
+#include "pixels.h"
 
 namespace {
 
@@ -24,23 +24,23 @@ TEST_F(PlotFrame, AxisLinesStandAtTheirXOverTheirWholeLength)
         {600, 300, "11111", {32, 166, 300, 434, 568}},
     };
     for (const Case& c : cases) {
-        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + ", shown " + c.visible;
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", shown " + c.visible);
         auto app = startViewer({csvOf({"a,b,c,d,e", "0,0,0,0,0", "200,200,200,200,200"}), c.width, c.height});
         for (std::size_t i = 0; i < app->axes.size(); ++i) app->axes[i].visible = c.visible[i] == '1';
         drawOnePlot(*app);
 
         std::vector<int> seen;
         for (int k = 0; k < shownAxisCount(*app); ++k) seen.push_back(static_cast<int>(axisXAt(*app, k)));
-        ASSERT_EQ(seen, c.xs) << label;
+        ASSERT_EQ(seen, c.xs);
         for (int x : c.xs) {
             for (int y = 20; y <= static_cast<int>(c.height) - 80; ++y) {
-                ASSERT_TRUE(pixelIs(app->screen, x, y, app->darkGreen, "axis-lines")) << label;
+                ASSERT_TRUE(pixelIs(app->screen, x, y, app->darkGreen, "axis-lines"));
             }
-            EXPECT_FALSE(sameColour(pixelAt(app->screen, x, 19), app->darkGreen)) << label << ", x " << x;
+            EXPECT_FALSE(sameColour(pixelAt(app->screen, x, 19), app->darkGreen)) << "x " << x;
         }
         // Where the second axis stands with every slot shown there is none once it is hidden.
         if (c.visible == std::string("10111")) {
-            EXPECT_TRUE(pixelIs(app->screen, 266, 100, {0, 0, 0, 0}, "hidden-axis")) << label;
+            EXPECT_TRUE(pixelIs(app->screen, 266, 100, {0, 0, 0, 0}, "hidden-axis"));
         }
         app.reset();
     }
@@ -77,13 +77,13 @@ TEST_F(PlotFrame, LabelsAndNamesAreCentredThenKeptInsideTheWindowByTheirOwnRule)
         {nameWiderThanWindow + "\n5\n", 0, Element::Name, nameWiderThanWindow, Placement::EndsAtRightEdge},
     };
     for (const Case& c : cases) {
-        const std::string label = "text " + c.text.substr(0, 20) + " on axis " + std::to_string(c.ordinal);
+        SCOPED_TRACE("text " + c.text.substr(0, 20) + " on axis " + std::to_string(c.ordinal));
         auto app = startViewer({c.csv});
         drawOnePlot(*app);
 
         const TextStyle style = c.element == Element::Name ? nameStyle(*app) : labelStyle(*app);
         const TextSize size = measureText(style, c.text);
-        ASSERT_GT(size.w, 0) << label;
+        ASSERT_GT(size.w, 0);
         const int x = static_cast<int>(axisXAt(*app, c.ordinal));
         const int width = static_cast<int>(app->windowWidth);
         const int height = static_cast<int>(app->windowHeight);
@@ -98,9 +98,8 @@ TEST_F(PlotFrame, LabelsAndNamesAreCentredThenKeptInsideTheWindowByTheirOwnRule)
         blitText(expected.get(), style, c.text, left, top);
         drawPlot(*app);
         // The axis line ends on the bottom label's first row; compare beside it.
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), left, top, x, top + size.h, "texts")) << label;
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), x + 1, top, left + size.w, top + size.h, "texts"))
-            << label;
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), left, top, x, top + size.h, "texts"));
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), x + 1, top, left + size.w, top + size.h, "texts"));
         app.reset();
     }
 }
@@ -122,7 +121,7 @@ TEST_F(PlotFrame, EachEndIsLabelledWithTheTextOfTheValueDrawnThere)
         {"c\nred\ngreen\nred\nblue\ngray\n", true, "gray", "red"},
     };
     for (const Case& c : cases) {
-        const std::string label = c.csv + (c.flipped ? " flipped" : " upright");
+        SCOPED_TRACE(c.csv + (c.flipped ? " flipped" : " upright"));
         auto app = startViewer({c.csv});
         app->flipped[app->axes[0].name] = c.flipped;
         SurfacePtr expected = copySurface(app->screen);
@@ -134,11 +133,10 @@ TEST_F(PlotFrame, EachEndIsLabelledWithTheTextOfTheValueDrawnThere)
         }
         drawOnePlot(*app);
         // Rows between the labels hold the axis; compare the label rows beside it.
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, 0, 32, 20, "end-labels")) << label;
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), 33, 0, 200, 20, "end-labels")) << label;
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, height - 80, 32, height - 65, "end-labels")) << label;
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), 33, height - 80, 200, height - 65, "end-labels"))
-            << label;
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, 0, 32, 20, "end-labels"));
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), 33, 0, 200, 20, "end-labels"));
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, height - 80, 32, height - 65, "end-labels"));
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), 33, height - 80, 200, height - 65, "end-labels"));
         app.reset();
     }
 }
@@ -209,6 +207,7 @@ TEST_F(PlotFrame, RangeMarksLieOnTheirRowsWithAnyOfOverAllOf)
         {"a single value", false, {{100, 100}}, {}, {{{170, 170}}, {}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         auto app = startViewer({csvOf({"a,b", "0,0", "200,200"})});
         app->flipped["a"] = c.flipped;
         app->allOfRanges["a"] = c.allOf;
@@ -216,17 +215,16 @@ TEST_F(PlotFrame, RangeMarksLieOnTheirRowsWithAnyOfOverAllOf)
         // Ranges that hold every record, so all records stay drawn.
         drawOnePlot(*app);
         for (int y = 20; y <= 320; ++y) {
-            ASSERT_TRUE(pixelIs(app->screen, 32, y, expectedAxisColour(*app, c.rows, y), "range-marks"))
-                << c.label;
+            ASSERT_TRUE(pixelIs(app->screen, 32, y, expectedAxisColour(*app, c.rows, y), "range-marks"));
         }
         const auto checkTicks = [&](const std::vector<std::pair<int, int>>& marks, SDL_Color colour) {
             for (const auto& [low, high] : marks) {
                 for (int y : {low, high}) {
                     for (int x : {30, 31, 33, 34}) {
-                        EXPECT_TRUE(pixelIs(app->screen, x, y, colour, "range-ticks")) << c.label << ", row " << y;
+                        EXPECT_TRUE(pixelIs(app->screen, x, y, colour, "range-ticks")) << "row " << y;
                     }
-                    EXPECT_FALSE(sameColour(pixelAt(app->screen, 29, y), colour)) << c.label << ", row " << y;
-                    EXPECT_FALSE(sameColour(pixelAt(app->screen, 35, y), colour)) << c.label << ", row " << y;
+                    EXPECT_FALSE(sameColour(pixelAt(app->screen, 29, y), colour)) << "row " << y;
+                    EXPECT_FALSE(sameColour(pixelAt(app->screen, 35, y), colour)) << "row " << y;
                 }
             }
         };
@@ -251,6 +249,7 @@ TEST_F(PlotFrame, TheActiveAxisHidesItsMarksUntilCtrlOrAltIsHeld)
         {"Ctrl and Alt", true, true, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         auto app = startViewer({csvOf({"a,b", "0,0", "200,200"})});
         for (const char* name : {"a", "b"}) {
             app->allOfRanges[name] = {{150, 200}};
@@ -264,13 +263,13 @@ TEST_F(PlotFrame, TheActiveAxisHidesItsMarksUntilCtrlOrAltIsHeld)
         const MarkedRows marks = {{{95, 20}}, {{320, 245}}};
         for (int y = 20; y <= 320; ++y) {
             const SDL_Color active = c.marksShown ? expectedAxisColour(*app, marks, y) : app->brightGreen;
-            ASSERT_TRUE(pixelIs(app->screen, 32, y, active, "active-axis")) << c.label << ", row " << y;
+            ASSERT_TRUE(pixelIs(app->screen, 32, y, active, "active-axis")) << "row " << y;
             ASSERT_TRUE(pixelIs(app->screen, 968, y, expectedAxisColour(*app, marks, y), "active-axis"))
-                << c.label << ", other axis, row " << y;
+                << "other axis, row " << y;
         }
-        EXPECT_EQ(sameColour(pixelAt(app->screen, 34, 95), app->brightGreen), c.marksShown) << c.label;
-        EXPECT_EQ(sameColour(pixelAt(app->screen, 34, 245), app->skyBlue), c.marksShown) << c.label;
-        EXPECT_TRUE(pixelIs(app->screen, 970, 245, app->skyBlue, "active-axis")) << c.label;
+        EXPECT_EQ(sameColour(pixelAt(app->screen, 34, 95), app->brightGreen), c.marksShown);
+        EXPECT_EQ(sameColour(pixelAt(app->screen, 34, 245), app->skyBlue), c.marksShown);
+        EXPECT_TRUE(pixelIs(app->screen, 970, 245, app->skyBlue, "active-axis"));
         app.reset();
     }
 }

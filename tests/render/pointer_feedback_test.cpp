@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "plot_pixels.h"
+#include "pixels.h"
 
 namespace {
 
@@ -92,28 +92,29 @@ TEST_F(PointerFeedback, HoverLightsTheRecordsInTheBandAndMarksItsStretch)
          Side::LeftOfMouse},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         auto app = startViewer({bandData});
         app->flipped["a"] = c.flipped;
         app->mouseX = c.mouseX;
         app->mouseY = c.mouseY;
-        EXPECT_TRUE(showsReadout(*app, c.text, c.side)) << c.label;
+        EXPECT_TRUE(showsReadout(*app, c.text, c.side));
 
         const int x = static_cast<int>(axisX(*app, c.column));
         for (int y = c.bandFrom; y <= c.bandTo; ++y) {
-            ASSERT_TRUE(pixelIs(app->screen, x, y, app->brightGreen, "hover-band")) << c.label << ", row " << y;
+            ASSERT_TRUE(pixelIs(app->screen, x, y, app->brightGreen, "hover-band")) << "row " << y;
         }
         for (int y : {c.bandFrom - 1, c.bandTo + 1}) {
             if (y < 20 || y > 320) continue;
-            EXPECT_TRUE(pixelIs(app->screen, x, y, app->darkGreen, "hover-band")) << c.label << ", row " << y;
+            EXPECT_TRUE(pixelIs(app->screen, x, y, app->darkGreen, "hover-band")) << "row " << y;
         }
         // Next to b every record arrives at its row on b, which is upright.
         for (double value : c.lit) {
-            const SDL_Color seen = pixelAt(app->screen, 967, valueRow(*app, "b", value));
-            EXPECT_TRUE(isLit(seen)) << c.label << ", value " << value << " is " << describe(seen);
+            const SDL_Color seen = pixelAt(app->screen, 967, rowOfValue(*app, "b", value));
+            EXPECT_TRUE(isLit(seen)) << "value " << value << " is " << describe(seen);
         }
         for (double value : c.unlit) {
-            const SDL_Color seen = pixelAt(app->screen, 967, valueRow(*app, "b", value));
-            EXPECT_TRUE(isGrey(seen)) << c.label << ", value " << value << " is " << describe(seen);
+            const SDL_Color seen = pixelAt(app->screen, 967, rowOfValue(*app, "b", value));
+            EXPECT_TRUE(isGrey(seen)) << "value " << value << " is " << describe(seen);
         }
         app.reset();
     }
@@ -126,9 +127,9 @@ TEST_F(PointerFeedback, RecordsTheFiltersLeaveOutAreNotLit)
     app->mouseY = 170;
     app->anyOfRanges["b"] = {{100, 200}};
     drawOnePlot(*app);
-    EXPECT_TRUE(isLit(pixelAt(app->screen, 967, valueRow(*app, "b", 108))));
-    EXPECT_TRUE(isBlack(pixelAt(app->screen, 967, valueRow(*app, "b", 92))));
-    EXPECT_TRUE(isBlack(pixelAt(app->screen, 500, valueRow(*app, "b", 92))));
+    EXPECT_TRUE(isLit(pixelAt(app->screen, 967, rowOfValue(*app, "b", 108))));
+    EXPECT_TRUE(isBlack(pixelAt(app->screen, 967, rowOfValue(*app, "b", 92))));
+    EXPECT_TRUE(isBlack(pixelAt(app->screen, 500, rowOfValue(*app, "b", 92))));
 }
 
 TEST_F(PointerFeedback, ADraggedSwapMarksTheAxisTheReleaseWouldSwapWith)
@@ -143,18 +144,19 @@ TEST_F(PointerFeedback, ADraggedSwapMarksTheAxisTheReleaseWouldSwapWith)
         {"pressed outside the plot band", -1, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         auto app = startViewer({bandData});
         app->leftButtonDown = true;
         app->activeAxis = c.activeAxis;
         app->mouseX = 900;
         app->mouseY = 170;
-        EXPECT_TRUE(showsNoReadout(*app)) << c.label;
+        EXPECT_TRUE(showsNoReadout(*app));
         for (int y = 20; y <= 320; ++y) {
             ASSERT_TRUE(pixelIs(app->screen, 968, y, c.targetLit ? app->brightGreen : app->darkGreen, "swap-target"))
-                << c.label << ", row " << y;
+                << "row " << y;
         }
         // No hover band while the button is down.
-        EXPECT_TRUE(isGrey(pixelAt(app->screen, 967, valueRow(*app, "b", 92)))) << c.label;
+        EXPECT_TRUE(isGrey(pixelAt(app->screen, 967, rowOfValue(*app, "b", 92))));
         app.reset();
     }
 }
@@ -174,6 +176,7 @@ TEST_F(PointerFeedback, NothingIsDrawnOutsideThePlotBandOrWithoutAShownAxis)
         {"dragging above the axes", true, false, 10},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         auto app = startViewer({bandData});
         app->activeAxis = 0;
         app->leftButtonDown = c.left;
@@ -184,7 +187,7 @@ TEST_F(PointerFeedback, NothingIsDrawnOutsideThePlotBandOrWithoutAShownAxis)
         SurfacePtr without = copySurface(app->screen);
         app->mouseY = c.mouseY;
         drawOnePlot(*app);
-        EXPECT_TRUE(sameArea(app->screen, without.get(), 0, 0, 1000, 400, "outside-band")) << c.label;
+        EXPECT_TRUE(sameArea(app->screen, without.get(), 0, 0, 1000, 400, "outside-band"));
         app.reset();
     }
 
@@ -225,14 +228,15 @@ TEST_F(PointerFeedback, CtrlOrAltShowsTheValueAPressWouldAnchorAt)
         {"large numbers", "big,n\n0,1\n2000000,2\n", false, true, 40, 140, "1.2e+06", Side::RightOfMouse},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         auto app = startViewer({c.csv});
         app->ctrlDown = c.ctrl;
         app->altDown = c.alt;
         app->mouseX = c.mouseX;
         app->mouseY = c.mouseY;
-        EXPECT_TRUE(showsReadout(*app, c.text, c.side)) << c.label;
+        EXPECT_TRUE(showsReadout(*app, c.text, c.side));
         // No band line and nothing lit: the value mode shows only the read-out.
-        EXPECT_TRUE(pixelIs(app->screen, 32, c.mouseY, app->darkGreen, "value-mode")) << c.label;
+        EXPECT_TRUE(pixelIs(app->screen, 32, c.mouseY, app->darkGreen, "value-mode"));
         app.reset();
     }
 }
@@ -254,6 +258,7 @@ TEST_F(PointerFeedback, ARangeDragShowsItsMarkAndKeepsTheReadoutOnTheDraggedAxis
         {"Ctrl and Alt", true, true, 230, 290, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         auto app = startViewer({bandData});
         app->flipped["b"] = true;
         app->leftButtonDown = true;
@@ -267,15 +272,15 @@ TEST_F(PointerFeedback, ARangeDragShowsItsMarkAndKeepsTheReadoutOnTheDraggedAxis
         // Beside the flipped b, at a height where a reads 73 percent and b would read 26.
         app->mouseX = 960;
         app->mouseY = 100;
-        EXPECT_TRUE(showsReadout(*app, "146", Side::LeftOfMouse)) << c.label;
+        EXPECT_TRUE(showsReadout(*app, "146", Side::LeftOfMouse));
 
         const SDL_Color colour = c.anyOf ? app->skyBlue : app->brightGreen;
         for (int y = 20; y <= 320; ++y) {
             ASSERT_TRUE(pixelIs(app->screen, 32, y, c.from <= y && y <= c.to ? colour : app->darkGreen, "drag-mark"))
-                << c.label << ", row " << y;
+                << "row " << y;
         }
         for (int y : {c.from, c.to}) {
-            for (int x : {30, 34}) EXPECT_TRUE(pixelIs(app->screen, x, y, colour, "drag-mark")) << c.label;
+            for (int x : {30, 34}) EXPECT_TRUE(pixelIs(app->screen, x, y, colour, "drag-mark"));
         }
         app.reset();
     }
@@ -295,6 +300,7 @@ TEST_F(PointerFeedback, AMarkFromTheDragStartValueRunsOffTheAxisWithoutWrapping)
         {"tiny span", "a,b\n0,0\n1e-300,200\n", 1e-300, 20},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         auto app = startViewer({c.csv});
         ASSERT_DOUBLE_EQ(app->allOfAnchor, -100.0) << "the drag start value";
         app->leftButtonDown = true;
@@ -304,13 +310,13 @@ TEST_F(PointerFeedback, AMarkFromTheDragStartValueRunsOffTheAxisWithoutWrapping)
         app->mouseX = 40;
         app->mouseY = 300;
         drawOnePlot(*app);
-        ASSERT_EQ(valueRow(*app, "a", c.current), c.currentRow) << c.label;
+        ASSERT_EQ(rowOfValue(*app, "a", c.current), c.currentRow);
         for (int y = c.currentRow; y < 400; ++y) {
-            ASSERT_TRUE(pixelIs(app->screen, 32, y, app->brightGreen, "drag-start")) << c.label << ", row " << y;
+            ASSERT_TRUE(pixelIs(app->screen, 32, y, app->brightGreen, "drag-start")) << "row " << y;
         }
-        EXPECT_TRUE(pixelIs(app->screen, 34, c.currentRow, app->brightGreen, "drag-start")) << c.label;
+        EXPECT_TRUE(pixelIs(app->screen, 34, c.currentRow, app->brightGreen, "drag-start"));
         if (c.currentRow > 20) {
-            EXPECT_TRUE(pixelIs(app->screen, 32, c.currentRow - 1, app->darkGreen, "drag-start")) << c.label;
+            EXPECT_TRUE(pixelIs(app->screen, 32, c.currentRow - 1, app->darkGreen, "drag-start"));
         }
         app.reset();
     }

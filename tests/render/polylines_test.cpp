@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "plot_pixels.h"
+#include "pixels.h"
+#include "render/plot_internal.h"
 
 namespace {
 
@@ -40,21 +41,21 @@ TEST_F(Polylines, ASegmentMeetsEachAxisAtTheRecordsRowMirroredByAFlip)
     };
     auto app = startViewer({csvOf({"a,b", "0,0", "200,200", "20,120"})});
     for (const Case& c : cases) {
-        const std::string label = std::string("a ") + (c.flipA ? "flipped" : "upright") + ", b " +
-                                  (c.flipB ? "flipped" : "upright");
+        SCOPED_TRACE(std::string("a ") + (c.flipA ? "flipped" : "upright") + ", b " +
+                                  (c.flipB ? "flipped" : "upright"));
         app->flipped["a"] = c.flipA;
         app->flipped["b"] = c.flipB;
-        ASSERT_EQ(valueRow(*app, "a", 20), c.rowA) << label;
-        ASSERT_EQ(valueRow(*app, "b", 120), c.rowB) << label;
+        ASSERT_EQ(rowOfValue(*app, "a", 20), c.rowA);
+        ASSERT_EQ(rowOfValue(*app, "b", 120), c.rowB);
         drawOnePlot(*app);
-        EXPECT_TRUE(meetsRow(app->screen, 33, c.rowA)) << label << "; saved as " << saveSurface(app->screen, "meets");
-        EXPECT_TRUE(meetsRow(app->screen, 967, c.rowB)) << label << "; saved as " << saveSurface(app->screen, "meets");
+        EXPECT_TRUE(meetsRow(app->screen, 33, c.rowA)) << "saved as " << saveSurface(app->screen, "meets");
+        EXPECT_TRUE(meetsRow(app->screen, 967, c.rowB)) << "saved as " << saveSurface(app->screen, "meets");
         // Nothing is left at the unflipped row once it has moved.
         if (c.flipA) {
-            EXPECT_EQ(litRows(app->screen, 33, 284, 296), std::vector<int>()) << label;
+            EXPECT_EQ(litRows(app->screen, 33, 284, 296), std::vector<int>());
         }
         if (c.flipB) {
-            EXPECT_EQ(litRows(app->screen, 967, 134, 146), std::vector<int>()) << label;
+            EXPECT_EQ(litRows(app->screen, 967, 134, 146), std::vector<int>());
         }
     }
 }
@@ -81,6 +82,7 @@ TEST_F(Polylines, OnlyRecordsPassingBothFiltersAreDrawn)
     const int rows[] = {320, 245, 170, 95, 20};
     auto app = startViewer({csvOf({"a,b", "0,0", "50,50", "100,100", "150,150", "200,200"})});
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         app->allOfRanges = {{"a", {}}, {"b", {}}};
         app->anyOfRanges = {{"a", {}}, {"b", {}}};
         for (const auto& [name, list] : c.allOf) app->allOfRanges[name] = list;
@@ -89,7 +91,7 @@ TEST_F(Polylines, OnlyRecordsPassingBothFiltersAreDrawn)
         for (std::size_t r = 0; r < c.drawn.size(); ++r) {
             for (int x : {100, 500, 900}) {
                 EXPECT_EQ(!isBlack(pixelAt(app->screen, x, rows[r])), c.drawn[r])
-                    << c.label << ", record " << r << ", x " << x << "; saved as " << saveSurface(app->screen, "filters");
+                    << "record " << r << ", x " << x << "; saved as " << saveSurface(app->screen, "filters");
             }
         }
     }
@@ -128,14 +130,15 @@ TEST_F(Polylines, SegmentsJoinOnlyNeighbouringShownAxesWhereBothHaveACell)
     };
     auto app = startViewer({csvOf({"a,b,c", "0,0,0", "200,200,200", "50,150,100", "100,100"})});
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         for (std::size_t i = 0; i < 3; ++i) app->axes[i].visible = c.visible[i] == '1';
         drawOnePlot(*app);
         for (const auto& [x, y] : c.lit) {
-            EXPECT_TRUE(meetsRow(app->screen, x, y)) << c.label << "; saved as " << saveSurface(app->screen, "pairs");
+            EXPECT_TRUE(meetsRow(app->screen, x, y)) << "saved as " << saveSurface(app->screen, "pairs");
         }
         for (const auto& [x, y] : c.dark) {
             EXPECT_EQ(litRows(app->screen, x, y - 2, y + 2), std::vector<int>())
-                << c.label << " at (" << x << ", " << y << ")";
+                << "at (" << x << ", " << y << ")";
         }
     }
 }
@@ -201,7 +204,7 @@ TEST_F(Polylines, AFrameResolvesEachShownAxisOnce)
     EXPECT_FALSE(recordPasses(frame, 1));
     EXPECT_FALSE(recordPasses(frame, 2));
     for (double value : {0.0, 1.0}) {
-        EXPECT_EQ(rowOn(*app, frame.shown[1], value), valueRow(*app, "c", value)) << "value " << value;
+        EXPECT_EQ(valueRowOn(*app, frame.shown[1], value), rowOfValue(*app, "c", value)) << "value " << value;
     }
 }
 

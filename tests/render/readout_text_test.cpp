@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fixture.h"
-#include "render/plot.h"
+#include "render/plot_internal.h"
 
 namespace {
 

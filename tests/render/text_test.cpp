@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "fixture.h"
+#include "pixels.h"
 #include "render/plot.h"
+#include "render/plot_internal.h"
 
 namespace {
 
@@ -81,49 +84,111 @@ TEST_F(OutlinedText, AWiderRimMakesALargerImage)
     }
 }
 
-TEST_F(OutlinedText, LettersLieInsideTheirRimAtTheOutlineOffset)
+// The pixel of an image, transparent black outside it.
+Rgba rgbaOrClearAt(SDL_Surface* surface, int x, int y)
 {
-    const std::string text = "Wg0";
-    // Large letters, so that many of their pixels are fully opaque.
-    TTF_CloseFont(font);
-    font = TTF_OpenFont(VINDRASOLEK_TEST_FONT, 40);
-    ASSERT_NE(font, nullptr) << TTF_GetError();
-    SDL_Surface* letters = TTF_RenderUTF8_Blended(font, text.c_str(), fill);
-    ASSERT_NE(letters, nullptr);
-    for (int outline : {0, 1, 2}) {
-        SDL_Surface* image = renderOutlinedText(font, text, fill, rim, outline);
-        ASSERT_NE(image, nullptr) << "outline " << outline;
-        EXPECT_GE(image->w, letters->w + 2 * outline) << "outline " << outline;
+    if (x < 0 || y < 0 || x >= surface->w || y >= surface->h) return {0, 0, 0, 0};
+    return rgbaAt(surface, x, y);
+}
 
-        int opaqueLetterPixels = 0;
-        for (int y = 0; y < letters->h; ++y) {
-            for (int x = 0; x < letters->w; ++x) {
-                if (rgbaAt(letters, x, y).a != 255) continue;
-                ++opaqueLetterPixels;
-                const Rgba seen = rgbaAt(image, x + outline, y + outline);
-                ASSERT_TRUE(seen.r == fill.r && seen.g == fill.g && seen.b == fill.b)
-                    << "letter pixel (" << x << ", " << y << ") with outline " << outline << " is (" << int(seen.r)
-                    << ", " << int(seen.g) << ", " << int(seen.b) << ")";
-            }
-        }
-        EXPECT_GT(opaqueLetterPixels, 100);
+std::string describe(Rgba c)
+{
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
+           std::to_string(c.a) + ")";
+}
 
-        // Pixels the letters leave uncovered show the rim's own colour.
-        int rimOnlyPixels = 0;
-        for (int y = 0; y < image->h; ++y) {
-            for (int x = 0; x < image->w; ++x) {
-                const Rgba seen = rgbaAt(image, x, y);
-                if (seen.a > 0 && seen.r == rim.r && seen.g == rim.g && seen.b == rim.b) ++rimOnlyPixels;
-            }
-        }
-        if (outline == 0) {
-            EXPECT_EQ(rimOnlyPixels, 0) << "without outline the letters cover the rim image exactly";
-        } else {
-            EXPECT_GT(rimOnlyPixels, 50) << "outline " << outline;
-        }
-        SDL_FreeSurface(image);
+bool sameRgba(Rgba a, Rgba b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// The two images a composite is made of, rendered straight from SDL_ttf.
+struct Parts {
+    SDL_Surface* rim;
+    SDL_Surface* letters;
+};
+
+Parts renderParts(TTF_Font* font, const std::string& text, SDL_Color fill, SDL_Color outline, int outlineWidth)
+{
+    TTF_SetFontOutline(font, outlineWidth);
+    SDL_Surface* rimImage = TTF_RenderUTF8_Blended(font, text.c_str(), outline);
+    TTF_SetFontOutline(font, 0);
+    return {rimImage, TTF_RenderUTF8_Blended(font, text.c_str(), fill)};
+}
+
+// Checks a composite against its parts: where the letters are opaque it holds the fill colour at their
+// shifted place, with the rim's alpha (the copy leaves the rim's alpha as it is); where they are
+// transparent it is the rim's pixel unchanged, so it is transparent where both are. Pixels where the
+// letters are partly transparent depend on the blender.
+::testing::AssertionResult composedOf(SDL_Surface* image, const Parts& parts, SDL_Color fill, int outlineWidth,
+                                      int& opaqueLetters, int& rimOnly)
+{
+    if (image->w != parts.rim->w || image->h != parts.rim->h) {
+        return ::testing::AssertionFailure() << "image " << image->w << " x " << image->h << ", rim image "
+                                             << parts.rim->w << " x " << parts.rim->h;
     }
-    SDL_FreeSurface(letters);
+    for (int y = 0; y < image->h; ++y) {
+        for (int x = 0; x < image->w; ++x) {
+            const Rgba letter = rgbaOrClearAt(parts.letters, x - outlineWidth, y - outlineWidth);
+            const Rgba rimPixel = rgbaAt(parts.rim, x, y);
+            const Rgba seen = rgbaAt(image, x, y);
+            Rgba expected = rimPixel;
+            if (letter.a == 255) {
+                expected = {fill.r, fill.g, fill.b, rimPixel.a};
+                ++opaqueLetters;
+            } else if (letter.a != 0) {
+                continue;
+            } else if (rimPixel.a != 0) {
+                ++rimOnly;
+            }
+            if (!sameRgba(seen, expected)) {
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << describe(seen)
+                                                     << ", expected " << describe(expected) << " (letters "
+                                                     << describe(letter) << ", rim " << describe(rimPixel) << ")";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(OutlinedText, TheImageIsTheRimWithTheLettersCopiedOnAtTheOutlineOffset)
+{
+    struct Case {
+        const char* text;
+        int pointSize;
+        int outlineWidth;
+    };
+    // Sizes and rims of every text the viewer draws, and large letters with many opaque pixels.
+    const Case cases[] = {
+        {"Wg0", 40, 0},   {"Wg0", 40, 1},         {"Wg0", 40, 2},     {"Wg0", 40, 3},
+        {"7.9", 11, 1},   {"sepal_length", 13, 1}, {"Reverse", 13, 1}, {"1.23457e+06", 13, 2},
+        {"Ab\xC3\xA9", 20, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.pointSize) + " points, outline " +
+                     std::to_string(c.outlineWidth));
+        TTF_Font* sized = TTF_OpenFont(VINDRASOLEK_TEST_FONT, c.pointSize);
+        ASSERT_NE(sized, nullptr) << TTF_GetError();
+        const Parts parts = renderParts(sized, c.text, fill, rim, c.outlineWidth);
+        SDL_Surface* image = renderOutlinedText(sized, c.text, fill, rim, c.outlineWidth);
+        ASSERT_NE(parts.rim, nullptr);
+        ASSERT_NE(parts.letters, nullptr);
+        ASSERT_NE(image, nullptr);
+
+        int opaqueLetters = 0;
+        int rimOnly = 0;
+        EXPECT_TRUE(composedOf(image, parts, fill, c.outlineWidth, opaqueLetters, rimOnly));
+        // The check above saw both kinds of pixel it is about.
+        EXPECT_GT(opaqueLetters, 0);
+        if (c.outlineWidth > 0) {
+            EXPECT_GT(rimOnly, 0);
+        }
+
+        SDL_FreeSurface(image);
+        SDL_FreeSurface(parts.letters);
+        SDL_FreeSurface(parts.rim);
+        TTF_CloseFont(sized);
+    }
 }
 
 TEST_F(OutlinedText, TextsWithoutAPossibleSurfaceGiveNoImage)
@@ -149,6 +214,71 @@ TEST_F(OutlinedText, TextsWithoutAPossibleSurfaceGiveNoImage)
         SDL_Surface* image = renderOutlinedText(font, c.text, fill, rim, 2);
         EXPECT_EQ(image != nullptr, c.image) << "text of " << c.text.size() << " bytes";
         if (image != nullptr) SDL_FreeSurface(image);
+    }
+}
+
+// The screen colour that a pixel of the given colour and alpha leaves on black, when SDL's blenders
+// all agree on it: fully opaque or fully transparent.
+bool knownOnBlack(Rgba c, SDL_Color& shown)
+{
+    if (c.a == 255) shown = {c.r, c.g, c.b, 0};
+    if (c.a == 0) shown = {0, 0, 0, 0};
+    return c.a == 255 || c.a == 0;
+}
+
+class TextOnScreen : public InWorkingDirectory {};
+
+TEST_F(TextOnScreen, ALabelOnScreenIsItsRimWithItsLettersOnTop)
+{
+    const std::unique_ptr<Application> app = startViewer({csvOf({"Wgy", "7", "3"})});
+    ASSERT_NE(app->screen, nullptr);
+    drawOnePlot(*app);
+    const std::int64_t axis = axisXAt(*app, 0);
+
+    struct Case {
+        const char* what;
+        TextStyle style;
+        const char* text;
+        std::int64_t (*left)(const Application&, std::int64_t, int);
+        std::int64_t top;
+    };
+    const Case cases[] = {
+        {"value label at the axis bottom", labelStyle(*app), "3", labelLeft, axisBottom(*app)},
+        {"axis name", nameStyle(*app), "Wgy", nameLeft, axisNameTop(*app)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Parts parts = renderParts(c.style.font, c.text, c.style.fill, c.style.outline, c.style.outlineWidth);
+        ASSERT_NE(parts.rim, nullptr);
+        ASSERT_NE(parts.letters, nullptr);
+        const int left = static_cast<int>(c.left(*app, axis, parts.rim->w));
+        const int top = static_cast<int>(c.top);
+        const int offset = c.style.outlineWidth;
+
+        // The label's rectangle and a frame of one pixel around it, which stays black.
+        int checked = 0;
+        for (int y = -1; y <= parts.rim->h; ++y) {
+            for (int x = -1; x <= parts.rim->w; ++x) {
+                // The axis line runs down onto the bottom label's top row.
+                if (left + x == axis) continue;
+                const Rgba letter = rgbaOrClearAt(parts.letters, x - offset, y - offset);
+                const Rgba rimPixel = rgbaOrClearAt(parts.rim, x, y);
+                SDL_Color expected = {0, 0, 0, 0};
+                if (letter.a == 255) {
+                    if (!knownOnBlack({c.style.fill.r, c.style.fill.g, c.style.fill.b, rimPixel.a}, expected)) continue;
+                } else if (letter.a != 0 || !knownOnBlack(rimPixel, expected)) {
+                    continue;
+                }
+                ++checked;
+                ASSERT_TRUE(pixelIs(app->screen, left + x, top + y, expected, "label-on-screen"))
+                    << "image pixel (" << x << ", " << y << "): letters " << describe(letter) << ", rim "
+                    << describe(rimPixel);
+            }
+        }
+        // Most of the rectangle has a colour every blender agrees on.
+        EXPECT_GT(checked, parts.rim->w * parts.rim->h / 2);
+        SDL_FreeSurface(parts.letters);
+        SDL_FreeSurface(parts.rim);
     }
 }
 

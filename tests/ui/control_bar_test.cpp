@@ -81,15 +81,23 @@ TEST_F(ControlBar, TheLegendInNameOrderThenTheButtonsSitFifteenPixelsApart)
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const PlacedText& e = expected[i];
             const Walked& w = walked[i];
-            const std::string label = std::string(s.label) + ", item " + std::to_string(i);
-            EXPECT_EQ(w.item, itemOf(e, s.legend)) << label;
-            EXPECT_EQ(w.rect.x, e.x) << label;
-            EXPECT_EQ(w.rect.y, e.y) << label;
-            EXPECT_EQ(w.rect.w, e.w) << label;
-            EXPECT_EQ(w.rect.h, e.h) << label;
+            SCOPED_TRACE(std::string(s.label) + ", item " + std::to_string(i));
+            EXPECT_EQ(w.item, itemOf(e, s.legend));
+            EXPECT_EQ(w.rect.x, e.x);
+            EXPECT_EQ(w.rect.y, e.y);
+            EXPECT_EQ(w.rect.w, e.w);
+            EXPECT_EQ(w.rect.h, e.h);
+        }
+        // The bar's own numbers, which the expected layout takes from the program.
+        if (!walked.empty()) {
+            EXPECT_EQ(walked.front().rect.x, 15) << "the first item";
+            EXPECT_EQ(walked.front().rect.y, static_cast<std::int64_t>(app->windowHeight) - 30) << "the bar's row";
+        }
+        if (walked.size() > 1) {
+            EXPECT_EQ(walked[1].rect.x, walked[0].rect.x + walked[0].rect.w + 15) << "the gap after the first item";
         }
         if (s.label == std::string("no columns")) {
-            EXPECT_EQ(walked.front().rect.x, 15) << "Reverse leads";
+            EXPECT_EQ(walked.front().item, "Reverse") << "Reverse leads";
         }
         if (s.label == std::string("narrow window")) {
             EXPECT_GT(walked.back().rect.x, static_cast<std::int64_t>(s.width)) << "Flip lies past the edge";

@@ -152,9 +152,9 @@ TEST_F(RangeSelection, ADragAppendsTheRangeBetweenPressAndReleaseToTheMapOfItsKe
     };
     load(spanData);
     for (const Case& c : cases) {
-        const std::string label = std::string(c.column) + ": " + describe(c.press) + " press at " +
+        SCOPED_TRACE(std::string(c.column) + ": " + describe(c.press) + " press at " +
                                   std::to_string(c.pressT) + ", " + describe(c.release) + " release at " +
-                                  std::to_string(c.releaseT);
+                                  std::to_string(c.releaseT));
         for (RangeMap* map : {&app.allOfRanges, &app.anyOfRanges}) {
             for (auto& entry : *map) entry.second.clear();
         }
@@ -172,8 +172,8 @@ TEST_F(RangeSelection, ADragAppendsTheRangeBetweenPressAndReleaseToTheMapOfItsKe
         hold(c.release);
         pointAt(c.column, c.releaseT);
         commitRangeDrag(app);
-        EXPECT_EQ(rangesOf(app.allOfRanges, c.column), c.allOf) << label;
-        EXPECT_EQ(rangesOf(app.anyOfRanges, c.column), c.anyOf) << label;
+        EXPECT_EQ(rangesOf(app.allOfRanges, c.column), c.allOf);
+        EXPECT_EQ(rangesOf(app.anyOfRanges, c.column), c.anyOf);
     }
 }
 
@@ -196,8 +196,8 @@ TEST_F(RangeSelection, MotionMovesCtrlsPairFirstAndThePressFixesTheAnchor)
         {both, 30, 70, -7, 140, 60, 60},
     };
     for (const Case& c : cases) {
-        const std::string label = describe(c.keys) + " from " + std::to_string(c.pressT) + " to " +
-                                  std::to_string(c.motionT);
+        SCOPED_TRACE(describe(c.keys) + " from " + std::to_string(c.pressT) + " to " +
+                                  std::to_string(c.motionT));
         app.allOfAnchor = app.allOfCurrent = app.anyOfAnchor = app.anyOfCurrent = -7;
         arm("v");
         hold(c.keys);
@@ -205,10 +205,10 @@ TEST_F(RangeSelection, MotionMovesCtrlsPairFirstAndThePressFixesTheAnchor)
         beginRangeDrag(app);
         pointAt("v", c.motionT);
         trackRangeDrag(app);
-        EXPECT_EQ(app.allOfAnchor, c.allOfAnchor) << label;
-        EXPECT_EQ(app.allOfCurrent, c.allOfCurrent) << label;
-        EXPECT_EQ(app.anyOfAnchor, c.anyOfAnchor) << label;
-        EXPECT_EQ(app.anyOfCurrent, c.anyOfCurrent) << label;
+        EXPECT_EQ(app.allOfAnchor, c.allOfAnchor);
+        EXPECT_EQ(app.allOfCurrent, c.allOfCurrent);
+        EXPECT_EQ(app.anyOfAnchor, c.anyOfAnchor);
+        EXPECT_EQ(app.anyOfCurrent, c.anyOfCurrent);
     }
 }
 
@@ -237,17 +237,18 @@ TEST_F(RangeSelection, APressNearARangeEndTakesTheRangeUp)
     };
     load(spanData);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         app.allOfRanges["v"] = c.before;
         app.anyOfRanges["v"] = c.before;
         arm("v");
         hold(ctrl);
         pointAt("v", c.pressT);
         beginRangeDrag(app);
-        EXPECT_EQ(app.allOfAnchor, c.anchor) << c.label;
-        EXPECT_EQ(app.allOfCurrent, c.current) << c.label;
-        EXPECT_EQ(rangesOf(app.allOfRanges, "v"), c.left) << c.label;
+        EXPECT_EQ(app.allOfAnchor, c.anchor);
+        EXPECT_EQ(app.allOfCurrent, c.current);
+        EXPECT_EQ(rangesOf(app.allOfRanges, "v"), c.left);
         EXPECT_EQ(rangesOf(app.anyOfRanges, "v"), describeRanges(c.before))
-            << c.label << ": Ctrl grabs from its own map";
+            << "Ctrl grabs from its own map";
     }
 }
 
@@ -377,10 +378,10 @@ TEST_F(RangeSelection, ClearingRemovesEveryRangeHoldingTheUnsnappedValueFromBoth
         app.allOfRanges["z"] = {{0, 200}};
         pointAt("v", c.t);
         clearRangesAt(app, "v");
-        const std::string label = "at whole percent " + std::to_string(c.t) + ", all-of " + describeRanges(c.allOf);
-        EXPECT_EQ(rangesOf(app.allOfRanges, "v"), c.allOfLeft) << label;
-        EXPECT_EQ(rangesOf(app.anyOfRanges, "v"), c.anyOfLeft) << label;
-        EXPECT_EQ(rangesOf(app.allOfRanges, "z"), "[0, 200]") << label << ": another column's ranges stay";
+        SCOPED_TRACE("at whole percent " + std::to_string(c.t) + ", all-of " + describeRanges(c.allOf));
+        EXPECT_EQ(rangesOf(app.allOfRanges, "v"), c.allOfLeft);
+        EXPECT_EQ(rangesOf(app.anyOfRanges, "v"), c.anyOfLeft);
+        EXPECT_EQ(rangesOf(app.allOfRanges, "z"), "[0, 200]") << "another column's ranges stay";
     }
 }
 

@@ -1,4 +1,5 @@
-// ui_support - what the interaction tests share: range lists as text, rows of whole percents, gestures
+// ui_support - what the interaction tests share: range lists as text, rows of whole percents, gestures,
+// and the fixture of the mouse-gesture tests
 #pragma once
 
 #include <SDL.h>
@@ -7,12 +8,13 @@
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include <vector>
 
-#include "../render/plot_pixels.h"
+#include "pixels.h"
 #include "fixture.h"
 #include "render/plot.h"
 #include "ui/interaction.h"
@@ -92,19 +94,19 @@ struct PlacedText {
     int x, y, w, h;
 };
 
-// The bar laid out from measured texts: from x = 15 on the row 30 above the bottom, 15 pixels apart;
-// a text without an image takes no room.
+// The bar laid out from measured texts: from the bar's first x on its top row, a gap between one text
+// and the next; a text without an image takes no room.
 inline std::vector<PlacedText> expectedBar(const Application& app,
                                            const std::vector<std::pair<std::string, TextStyle>>& texts)
 {
     std::vector<PlacedText> placed;
-    int x = 15;
-    const int top = static_cast<int>(app.windowHeight) - 30;
+    int x = static_cast<int>(controlBarFirstX);
+    const int top = static_cast<int>(controlBarTop(app));
     for (const auto& [text, style] : texts) {
         const TextSize size = measureText(style, text);
         if (size.w == 0) continue;
         placed.push_back({text, style, x, top, size.w, size.h});
-        x += size.w + 15;
+        x += size.w + static_cast<int>(controlBarGap);
     }
     return placed;
 }
@@ -185,4 +187,56 @@ public:
 private:
     Application& app_;
     EventPump pump_;
+};
+
+// Three columns from 0 to 200, so whole percent t is the value 2t; their records lie on the axis ends.
+inline const char* const threeColumns = "a,b,c\n0,0,0\n200,200,200\n";
+
+struct Point {
+    int x;
+    int y;
+};
+
+inline Point centreOf(const PlacedText& placed)
+{
+    return {placed.x + placed.w / 2, placed.y + placed.h / 2};
+}
+
+// Where the name of shown axis k reacts to the mouse: centred on the axis, on the names' top row.
+inline PlacedText nameRect(const Application& app, int ordinal, const std::string& name)
+{
+    const TextStyle style = nameStyle(app);
+    const TextSize size = measureText(style, name);
+    const int x = static_cast<int>(axisXAt(app, ordinal));
+    return {name, style, x - size.w / 2, static_cast<int>(axisNameTop(app)), size.w, size.h};
+}
+
+// True when the area of the name of shown axis k shows exactly that name, as the plot draws it.
+inline ::testing::AssertionResult nameShown(const Application& app, int ordinal, const std::string& name)
+{
+    const PlacedText rect = nameRect(app, ordinal, name);
+    SurfacePtr expected = copySurface(app.screen);
+    SDL_FillRect(expected.get(), nullptr, 0);
+    blitText(expected.get(), rect.style, name, rect.x, rect.y);
+    return sameArea(app.screen, expected.get(), rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, "name-" + name);
+}
+
+// A started viewer driven through the real event pump. Starting another ends the one before first,
+// since an ending viewer shuts SDL down and would take the new one's window with it.
+class MouseGestures : public InWorkingDirectory {
+protected:
+    void start(const std::string& csv, std::uint32_t width = 1000)
+    {
+        gestures.reset();
+        app.reset();
+        app = startViewer({csv, width});
+        gestures = std::make_unique<Gestures>(*app);
+    }
+    // The band row where column a reads whole percent t.
+    int row(int t) { return rowOfWholePercent(*app, "a", t); }
+    // Moves the pointer above the plot band, so the next frame draws no pointer feedback.
+    void moveAway() { gestures->moveTo(500, axisTop / 2); }
+
+    std::unique_ptr<Application> app;
+    std::unique_ptr<Gestures> gestures;
 };

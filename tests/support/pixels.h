@@ -1,4 +1,4 @@
-// plot_pixels - what the render tests share: text styles and sizes, reference images, pixel checks
+// pixels - what the drawing tests share: text styles and sizes, reference images, pixel checks
 #pragma once
 
 #include <SDL.h>
@@ -133,6 +133,13 @@ inline std::string csvOf(std::initializer_list<const char*> lines)
     std::string text;
     for (const char* line : lines) text += std::string(line) + "\n";
     return text;
+}
+
+// The pixel row of a value on the column's axis, as the plot's geometry composes it: the row of the
+// value's percent, truncated toward zero.
+inline int rowOfValue(const Application& app, const std::string& name, double value)
+{
+    return toPixel(percentToY(app, name, valuePercent(app, name, value)));
 }
 
 // Draws one plot frame on a cleared screen.

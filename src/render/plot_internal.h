@@ -1,0 +1,81 @@
+// plot_internal - what the plot's own files share within one frame: the frame plan, lines, rows, read-outs
+// Other subsystems use plot.h; these parts change with the way a frame is drawn.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/dataset.h"
+#include "render/plot.h"
+
+// One shown axis as a frame draws it, its column's containers looked up once; null where absent.
+struct ShownAxis {
+    std::size_t index;
+    const std::string* name;
+    const CellList* cells;
+    const ColumnRange* range;
+    const RangeList* allOf;
+    const RangeList* anyOf;
+    bool flipped;
+    std::int64_t x;
+};
+
+// What every part of one frame shares: the shown axes left to right and each record's filter answer.
+struct FramePlan {
+    std::vector<ShownAxis> shown;
+    std::vector<std::uint8_t> passing;
+};
+
+// The slot at index in axes with its column's containers, standing at x.
+ShownAxis resolveAxis(const Application& app, std::size_t index, std::int64_t x);
+
+// Resolves the shown axes and evaluates both filters for every record, once per frame.
+FramePlan planFrame(const Application& app);
+
+// True when record r passes both the all-of and the any-of test in this frame.
+bool recordPasses(const FramePlan& frame, std::size_t r);
+
+// valuePercent on a resolved axis, without a lookup by name.
+double percentOn(const ShownAxis& axis, double value);
+
+// The pixel row of a value on a resolved axis: the row of its percent, truncated and clamped.
+Sint16 valueRowOn(const Application& app, const ShownAxis& axis, double value);
+
+// Left edge of a value label: centred, then kept inside the window, the left edge winning.
+std::int64_t labelLeft(const Application& app, std::int64_t x, int w);
+
+// Left edge of an axis name: centred, then kept inside the window, the right edge winning.
+std::int64_t nameLeft(const Application& app, std::int64_t x, int w);
+
+// An anti-aliased line on screen, its ends passed through toPixel; every line of the plot goes through it.
+void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+              SDL_Color colour, Uint8 alpha);
+
+// A range mark at x: the line between the two rows, then a 5-pixel tick across each end.
+void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,
+                   SDL_Color colour);
+
+// Draws the segments of every passing record from shown axis k (left) to shown axis k + 1 (right).
+void drawRecordSegments(const Application& app, const FramePlan& frame, int ordinal);
+
+// Draws record r across all shown axes in colour at alpha 70, without testing the filters.
+void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour);
+
+// Draws the hover band, the swap target or the value read-out with the range under way.
+void drawPointerFeedback(const Application& app, const FramePlan& frame);
+
+// Left edge of a read-out of width w: right of the mouse, or left of it where it would reach the edge.
+std::int64_t readoutLeft(const Application& app, int w);
+
+// A value as the read-out writes it: the nearest category's text, or the number as a stream writes it.
+std::string valueText(const Application& app, const std::string& name, double value);
+
+// The hover band's "low - high" from whole percent lo to hi, lower screen edge first; empty without a ColumnRange.
+std::string bandReadoutText(const Application& app, const std::string& name, int lo, int hi);
+
+// The text of the value at whole percent t; empty when the column has no ColumnRange.
+std::string valueReadoutText(const Application& app, const std::string& name, int t);

@@ -1,0 +1,100 @@
+"""layout - where the viewer draws what and in which colour, the one place the end-to-end tests take it from
+Rows and columns are window coordinates; every function mirrors how the viewer computes the same thing."""
+
+# Every colour the viewer draws with, as (red, green, blue).
+BLACK = (0, 0, 0)
+DARK_GREEN = (70, 120, 70)
+OFF_WHITE = (250, 250, 250)
+MID_GRAY = (110, 110, 110)
+PALE_RED = (255, 201, 201)
+LIGHT_GRAY = (240, 240, 240)
+BRIGHT_GREEN = (0, 230, 0)
+SKY_BLUE = (110, 200, 240)
+
+# The first shown axis stands this far from the left edge, the last as far from the right one.
+FIRST_AXIS_X = 32
+SIDE_ROOM = 2 * FIRST_AXIS_X
+# Every axis runs from AXIS_TOP down to the window height less AXIS_BOTTOM_MARGIN.
+AXIS_TOP = 20
+AXIS_BOTTOM_MARGIN = 80
+AXIS_LENGTH_MARGIN = AXIS_TOP + AXIS_BOTTOM_MARGIN
+# The axis names begin this far below the axis bottom.
+NAME_BELOW_AXIS = 15
+# The control bar's items lie in the window's last rows.
+BAR_ROWS = 30
+# The hover band spans the whole percents this far either side of the mouse's.
+BAND_HALF_WIDTH = 4
+# The read-out stands this far right of the mouse and below it.
+READOUT_RIGHT_OF_MOUSE = 22
+READOUT_BELOW_MOUSE = 10
+
+
+def axis_bottom(height):
+    return height - AXIS_BOTTOM_MARGIN
+
+
+def axis_rows(height):
+    """Every row an axis line covers, top to bottom."""
+    return range(AXIS_TOP, axis_bottom(height) + 1)
+
+
+def name_top(height):
+    return axis_bottom(height) + NAME_BELOW_AXIS
+
+
+def bar_rows(height):
+    return range(height - BAR_ROWS, height)
+
+
+def axis_positions(width, shown):
+    """x of each shown axis: the first at FIRST_AXIS_X, then one spacing apart, the spacing an integer
+    division of the room between the first and the last."""
+    if shown == 1:
+        return [FIRST_AXIS_X]
+    spacing = (width - SIDE_ROOM) // (shown - 1)
+    return [FIRST_AXIS_X + k * spacing for k in range(shown)]
+
+
+def percent_row(height, percent, flipped=False):
+    """The pixel row of a percent on an axis, truncated toward zero."""
+    length = height - AXIS_LENGTH_MARGIN
+    if flipped:
+        return int(length / 100 * percent + AXIS_TOP)
+    return int(axis_bottom(height) - length / 100 * percent)
+
+
+def value_percent(value, low, high):
+    """Where a value lies between a column's minimum and maximum, in percent: subtract, divide, then multiply."""
+    return (value - low) / (high - low) * 100
+
+
+def value_row(height, value, low, high, flipped=False):
+    """The pixel row of a value of a column spanning low to high."""
+    return percent_row(height, value_percent(value, low, high), flipped)
+
+
+def mouse_value(t, low, high):
+    """The value a mouse at whole percent t reads on a column spanning low to high."""
+    return low + (high - low) / 100 * t
+
+
+def whole_percent(height, y, flipped=False):
+    """The whole percent that a mouse height reads on an axis."""
+    along = (y - AXIS_TOP) if flipped else (axis_bottom(height) - y)
+    return int(along / (height - AXIS_LENGTH_MARGIN) * 100)
+
+
+def mouse_row(height, t, flipped=False):
+    """A mouse height in the middle of whole percent t on an axis."""
+    offset = (height - AXIS_LENGTH_MARGIN) * (t + 0.5) / 100
+    y = int(AXIS_TOP + offset) if flipped else int(axis_bottom(height) - offset)
+    assert whole_percent(height, y, flipped) == t, (height, t, flipped, y)
+    return y
+
+
+def band_rows(height, y, flipped=False):
+    """Rows of the hover band line that the mouse at height y draws on its axis, top to bottom."""
+    t = whole_percent(height, y, flipped)
+    ends = [percent_row(height, max(t - BAND_HALF_WIDTH, 0), flipped),
+            percent_row(height, min(t + BAND_HALF_WIDTH, 100), flipped)]
+    return range(min(ends), max(ends) + 1)

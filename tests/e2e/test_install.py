@@ -1,0 +1,126 @@
+"""test_install - the installed launcher, bin/vindrasolek, opens a table in a real X server and ends with 0
+The build is installed into a temporary prefix with cmake --install (VINDRASOLEK_BUILD_DIR names the build);
+with VINDRASOLEK_INSTALLED_LAUNCHER set, that launcher is used instead (the installed Debian package)."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import harness
+import layout
+from harness import CAPTION, STEP_TIMEOUT, ViewerTestCase
+from layout import DARK_GREEN
+
+WIDTH, HEIGHT = 1000, 400
+SAMPLE_COLUMNS = 5
+
+
+def scratch(test):
+    path = tempfile.mkdtemp(prefix="vindrasolek-install-")
+    test.addCleanup(shutil.rmtree, path, True)
+    return path
+
+
+class InstalledLauncher(ViewerTestCase):
+
+    def launcher(self):
+        given = os.environ.get("VINDRASOLEK_INSTALLED_LAUNCHER")
+        if given:
+            return given
+        build = os.environ.get("VINDRASOLEK_BUILD_DIR")
+        self.assertTrue(build, "VINDRASOLEK_BUILD_DIR must name the build folder")
+        prefix = scratch(self)
+        done = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        for part in ("libexec/vindrasolek/vindrasolek", "share/vindrasolek/iris.csv",
+                     "share/applications/vindrasolek.desktop", "share/man/man1/vindrasolek.1.gz",
+                     "share/doc/vindrasolek/copyright"):
+            self.assertTrue(os.path.isfile(os.path.join(prefix, part)), f"{part} is not installed")
+        return os.path.join(prefix, "bin", "vindrasolek")
+
+    def run_launcher(self, arguments, columns):
+        """Starts the launcher from a folder of its own, waits for the window and checks the axes of the plot;
+        ends it with Escape and returns (exit code, stderr, run directory)."""
+        work = scratch(self)
+        state = os.path.join(work, "state")
+        errors = open(os.path.join(work, "stderr.txt"), "w+b")
+        self.addCleanup(errors.close)
+        env = dict(self.xserver.env, XDG_STATE_HOME=state)
+        # No pointer left by an earlier case may land in the window and light records up.
+        self.xserver.park_pointer()
+        process = harness.start_process([self.launcher()] + arguments, cwd=work, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
+        self.addCleanup(harness.stop_process, process)
+
+        def window_shown():
+            if process.poll() is not None:
+                errors.seek(0)
+                raise AssertionError(f"the launcher ended with {process.returncode}: {errors.read()!r}")
+            windows = self.xserver.windows_named(CAPTION)
+            return windows[0] if len(windows) == 1 else None
+        window = harness.wait_until(window_shown, STEP_TIMEOUT, "the viewer's window")
+        info = self.xserver.run([harness.required_tool("xwininfo"), "-id", str(window)]).decode()
+        x, y, width, height = (int(re.search(rf"{label}:\s+(-?\d+)", info).group(1)) for label in
+                               ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        self.assertEqual((width, height), (WIDTH, HEIGHT))
+        # Above the plot band and clear of the texts, the mouse makes no hover feedback.
+        # xdotool's --sync would wait for ever for a move to where the mouse already is.
+        if self.xserver.pointer() != (x + 250, y + layout.AXIS_TOP // 2):
+            self.xserver.xdotool("mousemove", "--sync", x + 250, y + layout.AXIS_TOP // 2)
+
+        def plot_drawn(picture):
+            picture = picture.crop(x, y, width, height)
+            axes = layout.axis_positions(WIDTH, columns)
+            problems = [f"axis at x={ax} is {picture.pixel(ax, row)} at y={row}"
+                        for ax in axes for row in layout.axis_rows(HEIGHT)
+                        if picture.pixel(ax, row) != DARK_GREEN]
+            # The records are grey where they cross the black between the first two axes.
+            middle = (axes[0] + axes[1]) // 2
+            lines = [row for row in layout.axis_rows(HEIGHT) if len(set(picture.pixel(middle, row))) == 1
+                     and picture.pixel(middle, row)[0] > 0]
+            if not lines:
+                problems.append(f"no record crosses x={middle}")
+            return problems
+        try:
+            harness.wait_until(lambda: not plot_drawn(self.xserver.screenshot()), STEP_TIMEOUT, "the plot")
+        except AssertionError:
+            picture = self.xserver.screenshot()
+            path = os.path.join(harness.artifacts_dir(), f"launcher-{self._testMethodName}.png")
+            picture.save_png(path)
+            self.fail(f"the plot is not shown: {plot_drawn(picture)[:8]}; screenshot: {path}")
+        self.xserver.xdotool("windowfocus", "--sync", window)
+        self.xserver.xdotool("key", "Escape")
+        code = process.wait(timeout=STEP_TIMEOUT)
+        errors.seek(0)
+        runs = os.listdir(os.path.join(state, "vindrasolek"))
+        self.assertEqual(len(runs), 1, runs)
+        return code, errors.read(), os.path.join(state, "vindrasolek", runs[0])
+
+    def test_table_in_a_folder_with_blanks_and_non_ascii(self):
+        folder = os.path.join(scratch(self), "moje tabuľky", "čísla 'é' \"q\"")
+        os.makedirs(folder)
+        path = os.path.join(folder, "-tabuľka s medzerou.csv")
+        with open(path, "wb") as table:
+            table.write(harness.TABLE)
+        code, errors, run = self.run_launcher(["--", path], len(harness.TABLE_VALUES))
+        self.assertEqual(code, 0, errors)
+        self.assertEqual(errors, b"")
+        with open(os.path.join(run, "config.txt"), "rb") as config:
+            self.assertEqual(config.read(), f"{WIDTH} {HEIGHT}\n{path}\n".encode())
+        with open(os.path.join(run, "log.txt"), "rb") as log:
+            self.assertIn(f'Data file "{path}" opened = true\nData succesfully loaded\n'.encode(), log.read())
+        with open(path, "rb") as table:
+            self.assertEqual(table.read(), harness.TABLE)
+
+    def test_sample_without_a_file(self):
+        code, errors, _ = self.run_launcher([], SAMPLE_COLUMNS)
+        self.assertEqual(code, 0, errors)
+        # The sample's species column is categorical, which the table check tells.
+        self.assertIn(b'column "species" is categorical', errors)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,522 @@
+// launcher_run_test - the built launcher with the real viewer on the dummy driver: options, refusals,
+// exit codes, run directories, XDG rules and odd paths
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string launcherProgram = VINDRASOLEK_LAUNCHER;
+const std::string stagedSample = VINDRASOLEK_STAGED_SAMPLE;
+
+// How long a start may take before the test gives up on it; a guard, not a measurement.
+constexpr auto startLimit = std::chrono::seconds(60);
+
+const std::string table = "a,b\n1,2\n3,4\n";
+
+// A launch: arguments, and the environment's XDG_STATE_HOME and HOME (null: unset).
+struct Launch {
+    std::vector<std::string> arguments;
+    const char* xdgStateHome = "state";
+    const char* home = "home";
+    const char* videoDriver = "dummy";
+    // PATH for the launcher; null: the test's own.
+    const char* searchPath = nullptr;
+    // Whether the viewer is expected to start its window, so that the test ends it with SIGTERM.
+    bool endsWithSignal = true;
+};
+
+struct LaunchEnd {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// The absolute path of a name in the working directory.
+std::string inDirectory(const char* value)
+{
+    return (fs::current_path() / value).string();
+}
+
+// The run directories under a state directory, oldest first.
+std::vector<std::string> runDirectories(const std::string& stateDir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(stateDir, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool startedUp(const std::string& log)
+{
+    // Start-up ends with the three font lines.
+    const std::string fontLine = windows1250("TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný");
+    std::size_t count = 0;
+    for (std::size_t at = log.find(fontLine); at != std::string::npos; at = log.find(fontLine, at + 1)) ++count;
+    return count == 3;
+}
+
+// The viewer started by the launcher: the child process of pid.
+pid_t childOf(pid_t parent)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string pid = it->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = readFile((it->path() / "stat").string());
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+            return static_cast<pid_t>(std::stoi(pid));
+        }
+    }
+    return -1;
+}
+
+// Runs the launcher from the working directory, with stdout and stderr in files; once the viewer has
+// started, signal goes to the launcher (or, with toViewer, to the viewer itself).
+LaunchEnd launch(const Launch& how, int signal = SIGTERM, bool toViewer = false, const std::string& stateDir = "")
+{
+    const std::string watched = stateDir.empty() ? inDirectory("state") + "/vindrasolek" : stateDir;
+    const std::vector<std::string> before = runDirectories(watched);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(launcherProgram.c_str()));
+    for (const std::string& a : how.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // "state" stands for the absolute path of ./state; any other value is passed as it is.
+    const std::string xdg = how.xdgStateHome == nullptr                   ? ""
+                            : std::strcmp(how.xdgStateHome, "state") == 0 ? inDirectory("state")
+                                                                          : how.xdgStateHome;
+    const std::string home = how.home != nullptr ? inDirectory(how.home) : "";
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open("launcher-out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open("launcher-err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        if (how.xdgStateHome != nullptr) {
+            setenv("XDG_STATE_HOME", xdg.c_str(), 1);
+        } else {
+            unsetenv("XDG_STATE_HOME");
+        }
+        if (how.home != nullptr) {
+            setenv("HOME", home.c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+        setenv("SDL_VIDEODRIVER", how.videoDriver, 1);
+        if (how.searchPath != nullptr) setenv("PATH", how.searchPath, 1);
+        // A sanitizer report must not pass for the viewer's normal end, 1.
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            const char* given = std::getenv(name);
+            setenv(name, (given != nullptr && given[0] != '\0' ? std::string(given) + ":" : "").append("exitcode=86").c_str(), 1);
+        }
+        execv(launcherProgram.c_str(), argv.data());
+        _exit(127);
+    }
+    LaunchEnd end;
+    if (child < 0) return end;
+
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + startLimit;
+    if (how.endsWithSignal) {
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(child, &status, WNOHANG) == child) {
+                ended = true;
+                break;
+            }
+            bool started = false;
+            for (const std::string& name : runDirectories(watched)) {
+                if (std::find(before.begin(), before.end(), name) != before.end()) continue;
+                started = startedUp(readFile(watched + "/" + name + "/log.txt"));
+            }
+            if (started) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) {
+            const pid_t target = toViewer ? childOf(child) : child;
+            EXPECT_GT(target, 0) << "no viewer process under the launcher";
+            if (target > 0) kill(target, signal);
+        }
+    }
+    if (!ended) {
+        while (waitpid(child, &status, WNOHANG) != child) {
+            if (std::chrono::steady_clock::now() > deadline + startLimit) {
+                kill(child, SIGKILL);
+                waitpid(child, &status, 0);
+                ADD_FAILURE() << "the launcher did not end";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    end.out = readFile("launcher-out.txt");
+    end.err = readFile("launcher-err.txt");
+    return end;
+}
+
+// The one run directory a launch left under stateDir, or empty.
+std::string onlyRunDirectory(const std::string& stateDir)
+{
+    const std::vector<std::string> names = runDirectories(stateDir);
+    if (names.size() != 1) {
+        ADD_FAILURE() << names.size() << " run directories in " << stateDir;
+        return "";
+    }
+    return stateDir + "/" + names[0];
+}
+
+// A launch that ends by itself before any viewer starts; it must leave no state directory.
+LaunchEnd launchWithoutViewer(const std::vector<std::string>& arguments)
+{
+    Launch how;
+    how.arguments = arguments;
+    how.endsWithSignal = false;
+    const LaunchEnd end = launch(how);
+    EXPECT_FALSE(fs::exists("state")) << "the launch made its state directory";
+    return end;
+}
+
+std::string malformedSize(const std::string& size)
+{
+    return "malformed size '" + size + "': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400";
+}
+
+std::string lineCount(const std::string& text)
+{
+    return std::to_string(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
+
+using LauncherRun = InWorkingDirectory;
+
+TEST_F(LauncherRun, OpensTheFileItIsGivenFromAnyNameAndFolder)
+{
+    struct Case {
+        const char* label;
+        std::string file;                    // made in the working directory
+        std::vector<std::string> arguments;  // the name is put in place of "@"
+        std::string configLine1;
+    };
+    const Case cases[] = {
+        {"plain name", "data.csv", {"@"}, "1000 400"},
+        {"blanks and quotes", "my 'odd' \"table\" .csv", {"@"}, "1000 400"},
+        {"non-ASCII bytes", "tabuľka \xC3\xA9\xFF.csv", {"@"}, "1000 400"},
+        {"leading dash after --", "-x.csv", {"--", "@"}, "1000 400"},
+        {"a lone dash is a name", "-", {"@"}, "1000 400"},
+        {"size before the file", "data.csv", {"--size", "640x480", "@"}, "640 480"},
+        {"size with =, after the file", "data.csv", {"@", "--size=320x200"}, "320 200"},
+        {"in a folder, relative", "sub dir/inner.csv", {"@"}, "1000 400"},
+        {"absolute name", "abs.csv", {"/"}, "1000 400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkingDirectory directory;
+        fs::create_directories(fs::path(c.file).parent_path().empty() ? "." : fs::path(c.file).parent_path());
+        writeFile(c.file, table);
+        const std::string absolute = (fs::current_path() / c.file).string();
+        Launch how;
+        for (const std::string& a : c.arguments) {
+            how.arguments.push_back(a == "@" ? c.file : a == "/" ? absolute : a);
+        }
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+        const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        EXPECT_EQ(readFile(run + "/config.txt"), c.configLine1 + "\n" + absolute + "\n");
+        const std::string log = readFile(run + "/log.txt");
+        EXPECT_NE(log.find("Data file \"" + absolute + "\" opened = true\nData succesfully loaded\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(fs::is_symlink(run + "/tahoma.ttf"));
+        EXPECT_TRUE(startedUp(log)) << "the font was not found through the link";
+        EXPECT_EQ(readFile(c.file), table) << "the table was changed";
+    }
+}
+
+TEST_F(LauncherRun, WithoutAFileOpensTheSampleNextToIt)
+{
+    const LaunchEnd end = launch(Launch{});
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+    EXPECT_EQ(readFile(run + "/config.txt"), "1000 400\n" + fs::path(stagedSample).lexically_normal().string() + "\n");
+    // The sample's one categorical column is worth a note; nothing else is.
+    EXPECT_EQ(end.err,
+              "vindrasolek: column \"species\" is categorical because its value \"setosa\" at line 2 does not begin "
+              "with a digit: its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers\n");
+}
+
+TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
+{
+    writeFile("data.csv", table);
+    writeFile("line\nbreak.csv", table);
+    writeFile("carriage\rreturn.csv", table);
+    writeFile("-x.csv", table);
+    fs::create_directory("folder");
+    // A socket cannot be opened for reading, by root neither.
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "socket.csv");
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"missing.csv"}, "cannot open 'missing.csv': No such file or directory"},
+        {{"folder"}, "'folder' is a directory, not a table"},
+        {{"socket.csv"}, "cannot read 'socket.csv': No such device or address"},
+        {{"line\nbreak.csv"}, "the file name holds a line break, which config.txt cannot carry"},
+        {{"carriage\rreturn.csv"}, "the file name holds a line break, which config.txt cannot carry"},
+        {{""}, "the file name is empty"},
+        {{"-x.csv"}, "unknown option '-x.csv' (see --help)"},
+        {{"--frobnicate", "data.csv"}, "unknown option '--frobnicate' (see --help)"},
+        {{"data.csv", "--quiet=yes"}, "unknown option '--quiet=yes' (see --help)"},
+        {{"data.csv", "data.csv"}, "only one FILE may be given, not also 'data.csv'"},
+        {{"data.csv", "--size"}, "--size needs WIDTHxHEIGHT, as 1000x400"},
+        {{"--size", "800X600", "data.csv"}, malformedSize("800X600")},
+        {{"--size", "800x", "data.csv"}, malformedSize("800x")},
+        {{"--size", "x600", "data.csv"}, malformedSize("x600")},
+        {{"--size", "800x600x2", "data.csv"}, malformedSize("800x600x2")},
+        {{"--size", "0x400", "data.csv"}, malformedSize("0x400")},
+        {{"--size", "65536x400", "data.csv"}, malformedSize("65536x400")},
+        {{"--size", "-800x600", "data.csv"}, malformedSize("-800x600")},
+        {{"--size", "800 x600", "data.csv"}, malformedSize("800 x600")},
+        {{"--size=", "data.csv"}, malformedSize("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const LaunchEnd end = launchWithoutViewer(c.arguments);
+        EXPECT_EQ(end.exitCode, 2);
+        EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
+        EXPECT_EQ(end.out, "");
+    }
+    close(sock);
+}
+
+TEST_F(LauncherRun, HelpAndVersionPrintAndEndWithZero)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string firstLine;
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--] [FILE]"},
+        {{"missing.csv", "--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--] [FILE]"},
+        {{"--version"}, std::string("vindrasolek ") + VINDRASOLEK_VERSION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        const LaunchEnd end = launchWithoutViewer(c.arguments);
+        EXPECT_EQ(end.exitCode, 0);
+        EXPECT_EQ(end.out.substr(0, end.out.find('\n')), c.firstLine);
+        EXPECT_EQ(end.err, "");
+    }
+}
+
+TEST_F(LauncherRun, RunDirectoriesFollowTheXdgRules)
+{
+    struct Case {
+        const char* label;
+        const char* xdgStateHome;  // "state": the absolute path of ./state
+        const char* home;          // relative to the working directory; null: unset
+        std::string expectedParent;  // relative to the working directory
+    };
+    const Case cases[] = {
+        {"absolute XDG_STATE_HOME", "state", "home", "state/vindrasolek"},
+        {"unset", nullptr, "home", "home/.local/state/vindrasolek"},
+        {"empty", "", "home", "home/.local/state/vindrasolek"},
+        {"relative path is ignored", "rel/state", "home", "home/.local/state/vindrasolek"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkingDirectory directory;
+        writeFile("data.csv", table);
+        Launch how;
+        how.arguments = {"data.csv"};
+        how.xdgStateHome = c.xdgStateHome;
+        how.home = c.home;
+        const std::string parent = inDirectory(c.expectedParent.c_str());
+        const LaunchEnd end = launch(how, SIGTERM, false, parent);
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+        const std::string run = onlyRunDirectory(parent);
+        EXPECT_EQ(readFile(run + "/config.txt"), "1000 400\n" + inDirectory("data.csv") + "\n");
+        EXPECT_EQ(fs::status(parent).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_FALSE(fs::exists("rel")) << "a relative XDG_STATE_HOME was used";
+    }
+}
+
+TEST_F(LauncherRun, KeepsOnlyTheNewestRunDirectoriesAndNeverOneInUse)
+{
+    writeFile("data.csv", table);
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    fs::create_directories(stateDir);
+    // 25 older runs, and things in the folder that are not run directories.
+    std::vector<std::string> older;
+    for (int i = 0; i < 25; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "20200101-0000%02d-000000-abcdef", i);
+        older.push_back(name);
+        fs::create_directory(stateDir + "/" + name);
+        writeFile(stateDir + "/" + name + "/log.txt", "old");
+    }
+    fs::create_directory(stateDir + "/notes");
+    fs::create_directory_symlink(fs::current_path(), stateDir + "/20190101-000000-000000-linked");
+    // The oldest run is still in use: its launcher holds the lock.
+    const int inUse = open((stateDir + "/" + older[0]).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(inUse, LOCK_EX), 0);
+
+    Launch how;
+    how.arguments = {"data.csv"};
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    close(inUse);
+
+    std::vector<std::string> expected = {"20190101-000000-000000-linked", older[0]};
+    expected.insert(expected.end(), older.end() - 19, older.end());
+    const std::vector<std::string> left = runDirectories(stateDir);
+    ASSERT_EQ(left.size(), expected.size() + 2) << "the new run, the notes folder and " << expected.size();
+    for (const std::string& name : expected) {
+        EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name << " was removed";
+    }
+    EXPECT_NE(std::find(left.begin(), left.end(), "notes"), left.end());
+    EXPECT_EQ(readFile("data.csv"), table) << "pruning followed the link";
+    // The new run directory is the newest name.
+    EXPECT_TRUE(fs::exists(stateDir + "/" + left[left.size() - 2] + "/config.txt"));
+}
+
+TEST_F(LauncherRun, TwoLaunchesAtOnceNeverShareADirectory)
+{
+    writeFile("data.csv", table);
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    // The second launch runs while the first one's viewer is still open.
+    const pid_t first = fork();
+    if (first == 0) {
+        setenv("XDG_STATE_HOME", inDirectory("state").c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDERR_FILENO);
+        execl(launcherProgram.c_str(), launcherProgram.c_str(), "--quiet", "data.csv", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(first, 0);
+    // Wait for the first viewer to have started, then launch the second one beside it.
+    const auto deadline = std::chrono::steady_clock::now() + startLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::string> names = runDirectories(stateDir);
+        if (names.size() == 1 && startedUp(readFile(stateDir + "/" + names[0] + "/log.txt"))) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const LaunchEnd end = launch(how);
+    kill(first, SIGTERM);
+    int status = 0;
+    waitpid(first, &status, 0);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::vector<std::string> names = runDirectories(stateDir);
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readFile(stateDir + "/" + name + "/config.txt"), "1000 400\n" + inDirectory("data.csv") + "\n");
+        EXPECT_TRUE(startedUp(readFile(stateDir + "/" + name + "/log.txt")));
+    }
+}
+
+TEST_F(LauncherRun, ReportsAViewerThatCouldNotStartOrDied)
+{
+    writeFile("data.csv", table);
+    struct Case {
+        const char* label;
+        const char* videoDriver;
+        bool killViewer;
+        std::string message;      // the launcher's own line
+        std::string logLine;      // a line of the log, shown in UTF-8
+    };
+    const Case cases[] = {
+        {"no video driver", "no-such-driver", false, "vindrasolek: the viewer could not start\n",
+         "!SDL_Init: Nastala chyba pri inicializácii SDL: "},
+        {"killed", "dummy", true, "vindrasolek: the viewer was ended by signal 9 (Killed)\n",
+         "TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkingDirectory directory;
+        writeFile("data.csv", table);
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        how.videoDriver = c.videoDriver;
+        how.endsWithSignal = c.killViewer;
+        const LaunchEnd end = launch(how, SIGKILL, true);
+        EXPECT_EQ(end.exitCode, 1);
+        const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        const std::string header = c.message + "vindrasolek: its log, " + run + "/log.txt:\n";
+        EXPECT_EQ(end.err.substr(0, header.size()), header);
+        EXPECT_NE(end.err.find(c.logLine), std::string::npos) << end.err;
+        // The whole log follows, every line of it, in UTF-8: no Windows-1250 byte is left.
+        const std::string log = readFile(run + "/log.txt");
+        EXPECT_EQ(lineCount(end.err.substr(header.size())), lineCount(log));
+        EXPECT_EQ(end.err.find('\xE1'), std::string::npos);
+    }
+}
+
+TEST_F(LauncherRun, LinksTheFontFontconfigNamesOrElseDebiansDejaVuSans)
+{
+    writeFile("data.csv", table);
+    // A font file under a name of its own, which only an fc-match of this folder can name.
+    fs::copy_file(VINDRASOLEK_TEST_FONT, "own font.ttf");
+    fs::create_directories("fontconfig");
+    writeFile("fontconfig/fc-match", "#!/bin/sh\nprintf '%s' '" + inDirectory("own font.ttf") + "'\n");
+    fs::permissions("fontconfig/fc-match", fs::perms::owner_all);
+    fs::create_directories("empty");
+    struct Case {
+        const char* label;
+        std::string searchPath;
+        std::string font;
+    };
+    const Case cases[] = {
+        {"fc-match answers", inDirectory("fontconfig"), inDirectory("own font.ttf")},
+        {"no fc-match", inDirectory("empty"), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("state");
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        how.searchPath = c.searchPath.c_str();
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+        const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        EXPECT_EQ(fs::read_symlink(run + "/tahoma.ttf").string(), c.font);
+        EXPECT_TRUE(startedUp(readFile(run + "/log.txt")));
+    }
+}

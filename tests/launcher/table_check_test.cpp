@@ -1,0 +1,190 @@
+// table_check_test - what the one pass over a table reports, on a table of small files
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "fixture.h"
+#include "launcher.h"
+
+namespace {
+
+std::string finding(const char* name, const LineFinding& f)
+{
+    if (f.count == 0) return "";
+    return std::string(" | ") + name + "=" + std::to_string(f.count) + "@" + std::to_string(f.first.line);
+}
+
+// The facts in one line, so a row of the table can state them all.
+std::string summary(const TableFacts& facts)
+{
+    if (facts.empty) return "empty";
+    std::string text = "header=" + std::to_string(facts.headerFields) + " records=" + std::to_string(facts.records);
+    if (facts.byteOrderMark) text += " | bom";
+    if (facts.otherSeparator == ';') text += " | separator=;";
+    if (facts.otherSeparator == '\t') text += " | separator=tab";
+    if (facts.headerOnly) text += " | headerOnly";
+    for (const DuplicateName& d : facts.duplicates) text += " | duplicate " + d.name + "*" + std::to_string(d.count);
+    text += finding("emptyFields", facts.emptyFields) + finding("short", facts.shortLines) +
+            finding("long", facts.longLines) + finding("quotedCommas", facts.quotedCommas);
+    for (const CategoricalColumn& c : facts.categorical) {
+        text += " | categorical " + c.name + "@" + std::to_string(c.first.line) + ":" + c.first.text + " " +
+                std::to_string(c.digitValues) + "/" + std::to_string(c.values);
+    }
+    return text;
+}
+
+struct TableCase {
+    const char* label;
+    std::string bytes;
+    std::string facts;
+};
+
+const TableCase tableCases[] = {
+    {"numbers only", "a,b\n1,2\n3,4\n", "header=2 records=2"},
+    {"CR LF line ends", "a,b\r\n1,2\r\n3,4\r\n", "header=2 records=2"},
+    {"no line feed at the end", "a,b\n1,2\n3,4", "header=2 records=2"},
+    {"an empty line is no record", "a,b\n1,2\n\n3,4\n", "header=2 records=2"},
+    {"a line of commas is no record", "a,b\n1,2\n,,\n", "header=2 records=1"},
+    {"empty fields move values left", "p,q,s\n1,,3\n4,5,6\n7,,9\n", "header=3 records=3 | emptyFields=2@2"},
+    {"a leading empty field", "a,b\n,1,2\n", "header=2 records=1 | emptyFields=1@2"},
+    {"a trailing comma changes nothing", "a,b\n1,2,\n", "header=2 records=1"},
+    {"fewer fields", "a,b,c\n1,2,3\n1,2\n4,5\n", "header=3 records=3 | short=2@3"},
+    {"fewer fields, ended by a comma", "a,b,c\n1,2,\n", "header=3 records=1 | short=1@2"},
+    {"more fields", "a,b\n1,2,3\n4,5\n6,7,8,9\n", "header=2 records=3 | long=2@2"},
+    {"a minus sign makes a column categorical", "n,m\n1,x\n-5,y\n2,z\n",
+     "header=2 records=3 | categorical n@3:-5 2/3 | categorical m@2:x 0/3"},
+    {"NA, a blank, a date in words", "v,w,d\n1,2,2024-01-05\nNA, 3,Jan 5\n",
+     "header=3 records=2 | categorical v@3:NA 1/2 | categorical w@3: 3 1/2 | categorical d@3:Jan 5 1/2"},
+    {"a quoted field holding a comma", "name,v\n\"Smith, J\",1\n\"a\",2\n",
+     "header=2 records=2 | long=1@2 | quotedCommas=1@2 | categorical name@2:\"Smith 0/2 | categorical v@2: J\" 1/2"},
+    {"quotes without a comma", "a\n\"1\"\n", "header=1 records=1 | categorical a@2:\"1\" 0/1"},
+    {"a byte-order mark", "\xEF\xBB\xBF" "a,b\n1,2\n", "header=2 records=1 | bom"},
+    {"semicolons", "a;b;c\n1;2;3\n", "header=1 records=1 | separator=;"},
+    {"tabs", "a\tb\n1\t2\n", "header=1 records=1 | separator=tab"},
+    {"a semicolon beside commas is a text", "a;b,c\n1,2\n", "header=2 records=1"},
+    {"one column", "a\n1\n", "header=1 records=1"},
+    {"a duplicate name", "x,y,x\n1,2,3\n", "header=3 records=1 | duplicate x*2"},
+    {"a duplicate name takes the values of both places", "k,k\n1,x\n",
+     "header=2 records=1 | duplicate k*2 | categorical k@2:x 1/2"},
+    {"names differ by a blank", "x, x\n1,2\n", "header=2 records=1"},
+    {"empty file", "", "empty"},
+    {"header only", "a,b\n", "header=2 records=0 | headerOnly"},
+    {"header only without a line feed", "a,b", "header=2 records=0 | headerOnly"},
+    {"an empty first line", "\n1,2\n", "header=0 records=0"},
+    {"a line feed alone", "\n", "header=0 records=0"},
+    {"an empty header field", "a,,b\n1,2\n", "header=2 records=1 | emptyFields=1@1"},
+    // Commas are searched eight bytes at a time: fields across and at the ends of those words.
+    {"long fields across eight-byte words", "alpha,beta,gamma,delta,epsilon\n1234567,12345678,,123456789,x,\n",
+     "header=5 records=1 | emptyFields=1@2 | categorical delta@2:x 0/1"},
+    {"commas at the ends of words", "abcdefg,bcdefgh,cdefghi\n1234567,1234567,,,,,,,,\n1234567,1234567,123456z\n",
+     "header=3 records=2 | short=1@2"},
+    {"a quoted comma in a long line", "aaaaaaaaaaaa,bbbbbbbbbbbbbbb\n\"Doe, Jane Elizabeth\",12345678901234\n",
+     "header=2 records=1 | long=1@2 | quotedCommas=1@2 | categorical aaaaaaaaaaaa@2:\"Doe 0/1 | categorical "
+     "bbbbbbbbbbbbbbb@2: Jane Elizabeth\" 0/1"},
+    {"carriage returns alone end no line", "a,b\r1,2\r", "header=3 records=0 | headerOnly"},
+};
+
+}  // namespace
+
+TEST(TableCheck, ReportsWhatTheViewerWillReadDifferently)
+{
+    for (const TableCase& c : tableCases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(summary(checkTable(c.bytes)), c.facts);
+    }
+}
+
+TEST(TableCheck, DescribesEachFindingInPlainWords)
+{
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"nothing to say", "a,b\n1,2\n", {}},
+        {"one empty field",
+         "p,q\n1,,2\n",
+         {"1 line has an empty field, the first at line 2: the viewer drops empty fields, so the values after them "
+          "move left and those records join values of different columns"}},
+        {"short and long lines",
+         "a,b,c\n1,2,3\n1\n2\n1,2,3,4\n",
+         {"2 lines have fewer fields than the header's 3, the first at line 3: the last columns get no value from "
+          "them, so from there on their records join values of different lines",
+          "1 line has more fields than the header's 3, the first at line 5: the viewer drops the values after the "
+          "last column"}},
+        {"a mixed column",
+         "v\n1\n2\nNA\n",
+         {"column \"v\" is categorical because its value \"NA\" at line 4 does not begin with a digit (1 of its 3 "
+          "values do not): its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers"}},
+        {"a long value is cut at a character",
+         "t\n" + std::string(39, 'x') + "ľ and more\n",
+         {"column \"t\" is categorical because its value \"" + std::string(39, 'x') +
+          "...\" at line 2 does not begin with a digit: its texts are coded 0, 1, 2 ... in order of first "
+          "appearance, not read as numbers"}},
+        {"byte-order mark, semicolons", "\xEF\xBB\xBF" "a;b\n1;2\n",
+         {"the file begins with a UTF-8 byte-order mark: the viewer keeps its three bytes as the start of the first "
+          "column name",
+          "the header is one single field holding semicolons: the viewer separates fields by commas only, so the "
+          "whole table is one column"}},
+        {"duplicate and header only", "d,d,e",
+         {"the column name \"d\" stands 2 times in the header: the viewer makes one column of it, with one axis per "
+          "place, and that column takes the values of all 2 places",
+          "the file has a header but no records: the axes will have nothing to show"}},
+        {"empty", "", {"the file is empty: the viewer will show no columns and no records"}},
+        {"no names", "\n1\n", {"line 1 holds no column names: the viewer will show no columns and ignore every record"}},
+        {"quoted comma", "a,b,c\n\"x,y\",1\n",
+         {"1 line has a quoted field holding a comma, the first at line 2: the viewer knows no quoting, so the comma "
+          "splits the field and the quotes stay in the values",
+          "column \"a\" is categorical because its value \"\"x\" at line 2 does not begin with a digit: its texts are "
+          "coded 0, 1, 2 ... in order of first appearance, not read as numbers",
+          "column \"b\" is categorical because its value \"y\"\" at line 2 does not begin with a digit: its texts are "
+          "coded 0, 1, 2 ... in order of first appearance, not read as numbers"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(describeTable(checkTable(c.bytes)), c.lines);
+    }
+}
+
+using TableCheckFile = InWorkingDirectory;
+
+TEST_F(TableCheckFile, ReadsTheFileAsItsBytesAndLeavesItUnchanged)
+{
+    for (const TableCase& c : tableCases) {
+        SCOPED_TRACE(c.label);
+        writeFile("t.csv", c.bytes);
+        ASSERT_EQ(chmod("t.csv", 0444), 0);
+        struct stat before {};
+        ASSERT_EQ(stat("t.csv", &before), 0);
+        TableFacts facts;
+        std::string error;
+        ASSERT_TRUE(checkTableFile("t.csv", facts, error)) << error;
+        EXPECT_EQ(summary(facts), c.facts);
+        struct stat after {};
+        ASSERT_EQ(stat("t.csv", &after), 0);
+        EXPECT_EQ(readFile("t.csv"), c.bytes);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        std::filesystem::remove("t.csv");
+    }
+}
+
+TEST_F(TableCheckFile, SaysWhyAFileCannotBeChecked)
+{
+    std::filesystem::create_directory("dir");
+    struct Case {
+        const char* path;
+        std::string error;
+    };
+    const Case cases[] = {{"missing.csv", "No such file or directory"}, {"dir", "not a regular file"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TableFacts facts;
+        std::string error;
+        EXPECT_FALSE(checkTableFile(c.path, facts, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
