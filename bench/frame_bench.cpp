@@ -141,7 +141,7 @@ void benchLoad(benchmark::State& state, std::size_t rows)
 
 void registerBenchmarks()
 {
-    for (std::size_t records : {1000, 10000, 100000}) {
+    for (std::size_t records : {1, 1000, 10000, 100000}) {
         for (FrameState frameState : {FrameState::NoRanges, FrameState::Ranges, FrameState::Hover}) {
             for (LineDrawer drawer : {LineDrawer::Own, LineDrawer::AalineRGBA}) {
                 const std::string name = "frame/" + std::to_string(records) + "/" + frameStateName(frameState) +
