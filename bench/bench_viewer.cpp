@@ -3,10 +3,12 @@
 #include "bench_viewer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "render/plot.h"
+#include "render/plot_internal.h"
 #include "table_generator.h"
 
 const char* frameStateName(FrameState state)
@@ -75,4 +77,64 @@ void applyFrameState(Application& app, FrameState state)
         app.mouseY = (axisTop + static_cast<std::uint32_t>(axisBottom(app))) / 2;
         break;
     }
+}
+
+const char* lineDrawerName(LineDrawer drawer)
+{
+    return drawer == LineDrawer::Own ? "own" : "aalineRGBA";
+}
+
+bool lineDrawerFromName(const std::string& text, LineDrawer& drawer)
+{
+    for (LineDrawer candidate : {LineDrawer::Own, LineDrawer::AalineRGBA}) {
+        if (text == lineDrawerName(candidate)) {
+            drawer = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+BenchSurface referenceScreen(const Application& app)
+{
+    const SDL_PixelFormat& format = *app.screen->format;
+    const Uint32 colours = format.Rmask | format.Gmask | format.Bmask;
+    BenchSurface surface(SDL_CreateRGBSurface(SDL_SWSURFACE, app.screen->w, app.screen->h, 32, format.Rmask,
+                                              format.Gmask, format.Bmask, ~colours),
+                         SDL_FreeSurface);
+    if (surface != nullptr) SDL_FillRect(surface.get(), nullptr, 0);
+    return surface;
+}
+
+void drawFrameOn(Application& app, SDL_Surface* target)
+{
+    SDL_Surface* screen = app.screen;
+    if (target != nullptr) app.screen = target;
+    drawFrame(app);
+    app.screen = screen;
+}
+
+void drawAllRecordSegments(const Application& app)
+{
+    const FramePlan frame = planFrame(app);
+    for (std::size_t k = 0; k + 1 < frame.shown.size(); ++k) drawRecordSegments(app, frame, static_cast<int>(k));
+}
+
+bool sameColours(SDL_Surface* a, SDL_Surface* b)
+{
+    for (int y = 0; y < a->h; ++y) {
+        const Uint8* rowA = static_cast<const Uint8*>(a->pixels) + y * a->pitch;
+        const Uint8* rowB = static_cast<const Uint8*>(b->pixels) + y * b->pitch;
+        for (int x = 0; x < a->w; ++x) {
+            Uint32 pixelA = 0;
+            Uint32 pixelB = 0;
+            std::memcpy(&pixelA, rowA + 4 * x, 4);
+            std::memcpy(&pixelB, rowB + 4 * x, 4);
+            Uint8 ra, ga, ba, rb, gb, bb;
+            SDL_GetRGB(pixelA, a->format, &ra, &ga, &ba);
+            SDL_GetRGB(pixelB, b->format, &rb, &gb, &bb);
+            if (ra != rb || ga != gb || ba != bb) return false;
+        }
+    }
+    return true;
 }

@@ -82,6 +82,8 @@ class CallgrindCosts:
         self.executable_self = 0
         self.source_self = 0
         self.self_by_function = {}
+        # Inclusive cost of the calls the executable makes, by caller and callee.
+        self.calls = {}
         self._read(path, os.path.realpath(executable))
         self.own = self.total - self.library
 
@@ -116,6 +118,9 @@ class CallgrindCosts:
                         if (in_executable and LIBRARY_OBJECTS.search(callee_ob)
                                 and call_fn not in OWN_LIBRARY_CALLS):
                             self.library += cost
+                        if in_executable and call_fn is not None:
+                            pair = (fn, call_fn)
+                            self.calls[pair] = self.calls.get(pair, 0) + cost
                         in_call = False
                         call_ob = call_fn = None
                     elif in_executable:
@@ -143,6 +148,12 @@ class CallgrindCosts:
                     call_fn = name_of("fn", value)
                 elif key == "calls":
                     in_call = True
+
+    def calls_to(self, prefixes, but_from=()):
+        """Inclusive instructions of the executable's calls to functions whose names start with one of
+        prefixes, leaving out calls made by functions whose names start with one of but_from."""
+        return sum(cost for (caller, callee), cost in self.calls.items()
+                   if callee.startswith(tuple(prefixes)) and not caller.startswith(tuple(but_from or ("\0",))))
 
     def share(self, part):
         return part / self.total if self.total else 0.0

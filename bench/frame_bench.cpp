@@ -9,24 +9,99 @@
 #include <string>
 
 #include "app/application.h"
+#include "render/plot.h"
+#include "ui/interaction.h"
 #include "bench_viewer.h"
 #include "table_generator.h"
 
 namespace {
 
-// One frame as the main loop draws it: plot, control bar, flip, and the black screen for the next.
-void benchFrame(benchmark::State& state, std::size_t records, FrameState frameState)
+// The one started viewer of the run and the table size it shows: SDL has one screen, so a viewer of
+// another size ends it before starting.
+struct SharedViewer {
+    std::size_t records = 0;
+    std::unique_ptr<Application> app;
+};
+
+SharedViewer& sharedViewer()
 {
-    std::unique_ptr<Application> app = startBenchViewer(records);
+    static SharedViewer held;
+    return held;
+}
+
+Application* viewerFor(std::size_t records)
+{
+    SharedViewer& held = sharedViewer();
+    if (held.app == nullptr || held.records != records) {
+        held.app.reset();
+        held.app = startBenchViewer(records);
+        held.records = records;
+    }
+    return held.app.get();
+}
+
+// A frame of the state drawn once through each drawer must give the same pixels before either is timed.
+bool drawersAgree(Application& app, SDL_Surface* reference)
+{
+    drawPlot(app);
+    drawControlBar(app);
+    SDL_Surface* screen = app.screen;
+    app.screen = reference;
+    drawPlot(app);
+    drawControlBar(app);
+    app.screen = screen;
+    const bool same = sameColours(screen, reference);
+    SDL_FillRect(screen, nullptr, 0);
+    SDL_FillRect(reference, nullptr, 0);
+    return same;
+}
+
+// One frame as the main loop draws it: plot, control bar, flip, and the black screen for the next.
+// The reference drawer draws the same frame on the screen's alpha twin, which our drawer leaves to aalineRGBA.
+void benchFrame(benchmark::State& state, std::size_t records, FrameState frameState, LineDrawer drawer)
+{
+    Application* app = viewerFor(records);
     if (app == nullptr) {
         state.SkipWithError("the viewer did not start");
         return;
     }
     applyFrameState(*app, frameState);
+    BenchSurface reference = referenceScreen(*app);
+    if (reference == nullptr || !drawersAgree(*app, reference.get())) {
+        state.SkipWithError("the two drawers drew different frames");
+        return;
+    }
+    SDL_Surface* target = drawer == LineDrawer::Own ? nullptr : reference.get();
     for (auto _ : state) {
-        drawFrame(*app);
+        drawFrameOn(*app, target);
         benchmark::ClobberMemory();
     }
+    state.counters["records"] = static_cast<double>(records);
+}
+
+// Only the record segments of every pair of axes: the line drawing of a frame without ranges or hover.
+void benchSegments(benchmark::State& state, std::size_t records, LineDrawer drawer)
+{
+    Application* app = viewerFor(records);
+    if (app == nullptr) {
+        state.SkipWithError("the viewer did not start");
+        return;
+    }
+    applyFrameState(*app, FrameState::NoRanges);
+    BenchSurface reference = referenceScreen(*app);
+    if (reference == nullptr) {
+        state.SkipWithError("no reference surface");
+        return;
+    }
+    SDL_Surface* screen = app->screen;
+    if (drawer == LineDrawer::AalineRGBA) app->screen = reference.get();
+    for (auto _ : state) {
+        drawAllRecordSegments(*app);
+        // Clearing keeps every pass blending over black, as a frame does.
+        SDL_FillRect(app->screen, nullptr, 0);
+        benchmark::ClobberMemory();
+    }
+    app->screen = screen;
     state.counters["records"] = static_cast<double>(records);
 }
 
@@ -45,6 +120,8 @@ const std::string& loaderFile(std::size_t rows)
 
 void benchLoad(benchmark::State& state, std::size_t rows)
 {
+    // An Application of its own shuts SDL down when it ends, so the frames' viewer goes first.
+    sharedViewer().app.reset();
     const std::string& path = loaderFile(rows);
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
@@ -64,11 +141,18 @@ void benchLoad(benchmark::State& state, std::size_t rows)
 
 void registerBenchmarks()
 {
-    for (std::size_t records : {1000, 10000}) {
+    for (std::size_t records : {1, 1000, 10000, 100000}) {
         for (FrameState frameState : {FrameState::NoRanges, FrameState::Ranges, FrameState::Hover}) {
-            const std::string name = "frame/" + std::to_string(records) + "/" + frameStateName(frameState);
-            benchmark::RegisterBenchmark(name.c_str(), benchFrame, records, frameState)
-                ->Unit(benchmark::kMillisecond);
+            for (LineDrawer drawer : {LineDrawer::Own, LineDrawer::AalineRGBA}) {
+                const std::string name = "frame/" + std::to_string(records) + "/" + frameStateName(frameState) +
+                                         "/" + lineDrawerName(drawer);
+                benchmark::RegisterBenchmark(name.c_str(), benchFrame, records, frameState, drawer)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+        for (LineDrawer drawer : {LineDrawer::Own, LineDrawer::AalineRGBA}) {
+            const std::string name = "segments/" + std::to_string(records) + "/" + lineDrawerName(drawer);
+            benchmark::RegisterBenchmark(name.c_str(), benchSegments, records, drawer)->Unit(benchmark::kMillisecond);
         }
     }
     for (std::size_t rows : {100000, 1000000}) {
@@ -87,6 +171,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    sharedViewer().app.reset();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,6 @@
 // frame_driver - draws a number of frames of a generated table, for callgrind to count instructions
-// Usage: vindrasolek_frame_driver RECORDS no_ranges|ranges|hover FRAMES. Only drawMeasuredFrames is meant
-// to be collected (--toggle-collect), so start-up and loading stay out of the count.
+// Usage: vindrasolek_frame_driver RECORDS no_ranges|ranges|hover FRAMES [own|aalineRGBA]. Only
+// drawMeasuredFrames is meant to be collected (--toggle-collect), so start-up and loading stay out of the count.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +11,9 @@
 
 namespace {
 
-__attribute__((noinline)) void drawMeasuredFrames(Application& app, int frames)
+__attribute__((noinline)) void drawMeasuredFrames(Application& app, SDL_Surface* target, int frames)
 {
-    for (int i = 0; i < frames; ++i) drawFrame(app);
+    for (int i = 0; i < frames; ++i) drawFrameOn(app, target);
 }
 
 }  // namespace
@@ -21,8 +21,10 @@ __attribute__((noinline)) void drawMeasuredFrames(Application& app, int frames)
 int main(int argc, char** argv)
 {
     FrameState state = FrameState::NoRanges;
-    if (argc != 4 || !frameStateFromName(argv[2], state)) {
-        std::fprintf(stderr, "usage: %s RECORDS no_ranges|ranges|hover FRAMES\n", argv[0]);
+    LineDrawer drawer = LineDrawer::Own;
+    if (argc < 4 || argc > 5 || !frameStateFromName(argv[2], state) ||
+        (argc == 5 && !lineDrawerFromName(argv[4], drawer))) {
+        std::fprintf(stderr, "usage: %s RECORDS no_ranges|ranges|hover FRAMES [own|aalineRGBA]\n", argv[0]);
         return 2;
     }
     const std::size_t records = std::strtoull(argv[1], nullptr, 10);
@@ -35,8 +37,11 @@ int main(int argc, char** argv)
         return 1;
     }
     applyFrameState(*app, state);
+    BenchSurface reference = referenceScreen(*app);
+    if (reference == nullptr) return 1;
+    SDL_Surface* target = drawer == LineDrawer::Own ? nullptr : reference.get();
     // One frame first, so what happens only once (library set-up, first allocations) is not counted.
-    drawFrame(*app);
-    drawMeasuredFrames(*app, frames);
+    drawFrameOn(*app, target);
+    drawMeasuredFrames(*app, target, frames);
     return 0;
 }

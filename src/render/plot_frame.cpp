@@ -3,9 +3,8 @@
 
 #include "render/plot_internal.h"
 
-#include <SDL_gfxPrimitives.h>
-
 #include "app/application.h"
+#include "render/aaline.h"
 
 namespace {
 
@@ -79,8 +78,7 @@ Sint16 valueRowOn(const Application& app, const ShownAxis& axis, double value)
 void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
               SDL_Color colour, Uint8 alpha)
 {
-    aalineRGBA(app.screen, toPixel(x1), toPixel(y1), toPixel(x2), toPixel(y2), colour.r, colour.g, colour.b,
-               alpha);
+    drawAntialiasedLine(app.screen, toPixel(x1), toPixel(y1), toPixel(x2), toPixel(y2), colour, alpha);
 }
 
 void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,

@@ -1,0 +1,359 @@
+// aaline_test - our line drawer gives SDL_gfx's aalineRGBA pixels, every byte of the whole surface
+// Each case draws the same lines with both onto twin surfaces of random bytes and compares them, through
+// the portable and the SSE2 blend; frames go through the real drawPlot once per drawer.
+
+#include <SDL_gfxPrimitives.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "line_reference.h"
+#include "pixels.h"
+#include "render/aaline.h"
+
+namespace {
+
+constexpr BlendPath bothPaths[] = {BlendPath::Portable, BlendPath::Sse2};
+constexpr Uint8 namedAlphas[] = {0, 50, 70, 255};
+
+const char* pathName(BlendPath path)
+{
+    return path == BlendPath::Sse2 ? "SSE2" : "portable";
+}
+
+// Passes when both drawers left identical surfaces; otherwise names the pixel and saves both images.
+::testing::AssertionResult drawsLikeSdlGfx(SDL_Surface* start, const std::vector<LineCase>& lines, BlendPath path,
+                                           const std::string& name)
+{
+    const LineComparison comparison = compareLines(start, lines, path);
+    if (!comparison.difference.found) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << pathName(path) << ": " << describeDifference(comparison.difference) << "; saved as "
+            << saveSurface(comparison.ours.get(), name) << " and "
+            << saveSurface(comparison.reference.get(), name + "-aalineRGBA");
+    if (lines.size() <= 4) {
+        for (const LineCase& line : lines) failure << "\n  line " << describeLine(line);
+    }
+    return failure;
+}
+
+// Random lines, colours and surfaces for one test, reproducible from its seed.
+class LineDice {
+public:
+    LineDice(std::uint32_t seed, std::vector<SDL_Color> palette) : random_(seed), palette_(std::move(palette)) {}
+
+    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    // A coordinate inside the span, on or next to one of its edges, just outside, or anywhere in 16 bits.
+    Sint16 coordinate(int first, int last)
+    {
+        switch (between(0, 5)) {
+        case 0:
+            return static_cast<Sint16>(first + between(-1, 1));
+        case 1:
+            return static_cast<Sint16>(last + between(-1, 1));
+        case 2:
+            return static_cast<Sint16>(between(first - 60, last + 60));
+        case 3:
+            return static_cast<Sint16>(between(-32768, 32767));
+        default:
+            return static_cast<Sint16>(between(first, last));
+        }
+    }
+
+    Uint8 alpha()
+    {
+        const int pick = between(0, 5);
+        return pick < 4 ? namedAlphas[pick] : static_cast<Uint8>(between(0, 255));
+    }
+
+    SDL_Color colour()
+    {
+        if (between(0, 1) == 0) return palette_[static_cast<std::size_t>(between(0, int(palette_.size()) - 1))];
+        return {static_cast<Uint8>(between(0, 255)), static_cast<Uint8>(between(0, 255)),
+                static_cast<Uint8>(between(0, 255)), 0};
+    }
+
+    // A line against the clip rectangle of the surface.
+    LineCase line(const SDL_Rect& clip)
+    {
+        // An empty clip rectangle still gives lines around its corner.
+        const int right = clip.x + std::max(clip.w - 1, 0);
+        const int bottom = clip.y + std::max(clip.h - 1, 0);
+        return {coordinate(clip.x, right), coordinate(clip.y, bottom), coordinate(clip.x, right),
+                coordinate(clip.y, bottom), colour(), alpha()};
+    }
+
+    // A line whose ends both lie inside the span: the common case of a plot.
+    LineCase lineInside(int w, int h)
+    {
+        return {static_cast<Sint16>(between(0, w - 1)), static_cast<Sint16>(between(0, h - 1)),
+                static_cast<Sint16>(between(0, w - 1)), static_cast<Sint16>(between(0, h - 1)), colour(), alpha()};
+    }
+
+    std::uint32_t seed() { return static_cast<std::uint32_t>(random_()); }
+
+private:
+    std::mt19937 random_;
+    std::vector<SDL_Color> palette_;
+};
+
+// The viewer's colours: the ten of the Palette and the records' white.
+std::vector<SDL_Color> viewerColours(const Application& app)
+{
+    return {app.darkGreen, app.paleGreen, app.offWhite, app.midGray,     app.dimGray,  app.paleRed,
+            app.lightGray, app.nearBlack, app.brightGreen, app.skyBlue, {255, 255, 255, 0}};
+}
+
+// A test with a started viewer, for the palette and the frames.
+class LineExactness : public InWorkingDirectory {
+protected:
+    void SetUp() override
+    {
+        app = startViewer({csvOf({"a,b", "1,2"})});
+        ASSERT_NE(app, nullptr);
+    }
+
+    std::unique_ptr<Application> app;
+};
+
+}  // namespace
+
+TEST_F(LineExactness, EveryKindOfLineMatchesAtTheNamedAlphas)
+{
+    struct Shape {
+        const char* name;
+        Sint16 x1, y1, x2, y2;
+    };
+    const Shape shapes[] = {
+        {"zero length", 20, 15, 20, 15},
+        {"horizontal to the right", 3, 10, 36, 10},
+        {"horizontal to the left", 36, 11, 3, 11},
+        {"vertical downwards", 7, 2, 7, 27},
+        {"vertical upwards", 8, 27, 8, 2},
+        {"down-right diagonal", 4, 3, 24, 23},
+        {"up-left diagonal", 24, 23, 4, 3},
+        {"anti-diagonal downwards", 30, 2, 8, 24},
+        {"anti-diagonal upwards", 8, 24, 30, 2},
+        {"steep", 10, 1, 17, 28},
+        {"steep leftwards", 17, 1, 10, 28},
+        {"shallow", 1, 8, 38, 19},
+        {"shallow upwards", 1, 19, 38, 8},
+        {"one step", 5, 5, 6, 5},
+        {"one pixel across", 5, 5, 6, 6},
+        {"one pixel up", 5, 6, 6, 5},
+        {"knight's move", 5, 5, 7, 6},
+        {"along the top edge", 0, 0, 39, 1},
+        {"along the right edge", 39, 0, 38, 29},
+        {"corner to corner", 0, 29, 39, 0},
+    };
+    const SDL_Rect clips[] = {{0, 0, 40, 30}, {5, 4, 20, 17}};
+    std::uint32_t seed = 1;
+    for (const SDL_Rect& clip : clips) {
+        for (const Shape& shape : shapes) {
+            for (Uint8 alpha : namedAlphas) {
+                for (BlendPath path : bothPaths) {
+                    SCOPED_TRACE(std::string(shape.name) + ", alpha " + std::to_string(alpha) + ", clip width " +
+                                 std::to_string(clip.w));
+                    OwnedSurface start = newLineSurface(40, 30);
+                    fillBytes(start.get(), ++seed);
+                    SDL_Rect rect = clip;
+                    SDL_SetClipRect(start.get(), &rect);
+                    EXPECT_TRUE(drawsLikeSdlGfx(start.get(),
+                                                {{shape.x1, shape.y1, shape.x2, shape.y2, app->paleRed, alpha}}, path,
+                                                "aaline-shape"));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(LineExactness, SparseRandomLinesOnFreshSurfacesWithClipRectangles)
+{
+    LineDice dice(12, viewerColours(*app));
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int w = dice.between(1, 70);
+        const int h = dice.between(1, 50);
+        OwnedSurface start = newLineSurface(w, h);
+        fillBytes(start.get(), dice.seed());
+        if (dice.between(0, 1) == 1) {
+            // Anywhere, partly or wholly outside the surface, or empty; SDL keeps what lies inside.
+            SDL_Rect clip = {static_cast<Sint16>(dice.between(-5, w)), static_cast<Sint16>(dice.between(-5, h)),
+                             static_cast<Uint16>(dice.between(0, w + 5)), static_cast<Uint16>(dice.between(0, h + 5))};
+            SDL_SetClipRect(start.get(), &clip);
+        }
+        std::vector<LineCase> lines;
+        const int count = dice.between(1, 3);
+        for (int i = 0; i < count; ++i) lines.push_back(dice.line(start->clip_rect));
+        for (BlendPath path : bothPaths) {
+            SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(w) + " x " + std::to_string(h));
+            ASSERT_TRUE(drawsLikeSdlGfx(start.get(), lines, path, "aaline-sparse"));
+        }
+    }
+}
+
+TEST_F(LineExactness, DenseLinesOnOneFrameSizedSurface)
+{
+    LineDice dice(34, viewerColours(*app));
+    OwnedSurface start = newLineSurface(1000, 400);
+    fillBytes(start.get(), dice.seed());
+    std::vector<LineCase> lines;
+    for (int i = 0; i < 6000; ++i) {
+        lines.push_back(dice.between(0, 4) == 0 ? dice.line(start->clip_rect) : dice.lineInside(1000, 400));
+    }
+    for (BlendPath path : bothPaths) EXPECT_TRUE(drawsLikeSdlGfx(start.get(), lines, path, "aaline-dense"));
+}
+
+TEST_F(LineExactness, OtherByteOrdersOfThirtyTwoBitsMatchToo)
+{
+    const PixelLayout layouts[] = {
+        {"XBGR8888", 32, 0x000000ff, 0x0000ff00, 0x00ff0000, 0},
+        {"RGBX8888", 32, 0xff000000, 0x00ff0000, 0x0000ff00, 0},
+        {"BGRX8888", 32, 0x0000ff00, 0x00ff0000, 0xff000000, 0},
+    };
+    LineDice dice(56, viewerColours(*app));
+    for (const PixelLayout& layout : layouts) {
+        OwnedSurface start = newLineSurface(64, 48, layout);
+        ASSERT_TRUE(ownsLineSurface(start.get())) << layout.name;
+        fillBytes(start.get(), dice.seed());
+        std::vector<LineCase> lines;
+        for (int i = 0; i < 300; ++i) lines.push_back(dice.line(start->clip_rect));
+        for (BlendPath path : bothPaths) {
+            SCOPED_TRACE(layout.name);
+            EXPECT_TRUE(drawsLikeSdlGfx(start.get(), lines, path, "aaline-layout"));
+        }
+    }
+}
+
+TEST_F(LineExactness, SurfacesTheDrawerDoesNotTakeAreLeftToSdlGfx)
+{
+    struct Case {
+        PixelLayout layout;
+        bool owned;
+    };
+    const Case cases[] = {
+        {screenLayout, true},
+        {{"ARGB8888, an alpha channel", 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, false},
+        {{"RGB888 in three bytes", 24, 0xff0000, 0x00ff00, 0x0000ff, 0}, false},
+        {{"RGB565", 16, 0xf800, 0x07e0, 0x001f, 0}, false},
+        {{"XRGB2101010, channels wider than a byte", 32, 0x3ff00000, 0x000ffc00, 0x000003ff, 0}, false},
+        {{"8-bit palette", 8, 0, 0, 0, 0}, false},
+    };
+    LineDice dice(78, viewerColours(*app));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout.name);
+        OwnedSurface start = newLineSurface(50, 40, c.layout);
+        ASSERT_NE(start, nullptr);
+        // sdl12-compat gives a layout SDL2 knows in place of ten-bit channels; what is drawn is compared all the same.
+        if (start->format->Rmask == c.layout.r) {
+            EXPECT_EQ(ownsLineSurface(start.get()), c.owned);
+        }
+        fillBytes(start.get(), dice.seed());
+        std::vector<LineCase> lines;
+        for (int i = 0; i < 100; ++i) lines.push_back(dice.line(start->clip_rect));
+        for (BlendPath path : bothPaths) EXPECT_TRUE(drawsLikeSdlGfx(start.get(), lines, path, "aaline-foreign"));
+    }
+    EXPECT_FALSE(ownsLineSurface(nullptr));
+}
+
+namespace {
+
+// 300 records on numeric columns of several spans, a categorical one, and a short last column.
+std::string frameTable()
+{
+    const char* const moods[] = {"calm", "keen", "wary", "bold", "shy"};
+    std::mt19937 random(99);
+    const auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    std::string csv = "width,height,mood,weight,year,tail\n";
+    for (int r = 0; r < 300; ++r) {
+        csv += std::to_string(pick(500)) + "," + std::to_string(pick(20)) + "." + std::to_string(pick(10)) + "," +
+               moods[pick(5)] + "," + std::to_string(pick(100000)) + "," + std::to_string(1990 + pick(30));
+        if (r < 280) csv += "," + std::to_string(pick(40));
+        csv += "\n";
+    }
+    return csv;
+}
+
+}  // namespace
+
+// The reference frames come from the same drawPlot on a twin of the screen with an alpha channel: the
+// drawer leaves such a surface to aalineRGBA, and its colour channels blend exactly as the screen's do.
+TEST_F(LineExactness, DrawPlotFramesAreTheFramesOfAalineRGBA)
+{
+    app.reset();
+    app = startViewer({frameTable()});
+    ASSERT_NE(app->uiFont, nullptr);
+    SDL_Surface* screen = app->screen;
+    ASSERT_TRUE(ownsLineSurface(screen));
+    const SDL_PixelFormat& format = *screen->format;
+    OwnedSurface reference(SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, format.Rmask, format.Gmask,
+                                                format.Bmask, ~(format.Rmask | format.Gmask | format.Bmask)),
+                           SDL_FreeSurface);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_FALSE(ownsLineSurface(reference.get()));
+
+    const auto percentValue = [&](const std::string& name, double percent) {
+        return valueAtPercent(app->columnRanges.at(name), percent);
+    };
+    const auto slotOf = [&](const std::string& name) {
+        for (std::size_t i = 0; i < app->axes.size(); ++i) {
+            if (app->axes[i].name == name) return static_cast<std::int32_t>(i);
+        }
+        return -1;
+    };
+    const auto mouseOn = [&](const std::string& name, int y) {
+        app->mouseX = static_cast<std::uint32_t>(axisX(*app, name) + 2);
+        app->mouseY = static_cast<std::uint32_t>(y);
+    };
+    struct State {
+        const char* name;
+        std::function<void()> set;
+    };
+    const State states[] = {
+        {"no ranges", [] {}},
+        {"ranges of both kinds", [&] {
+             app->allOfRanges["width"] = {{percentValue("width", 10), percentValue("width", 70)}};
+             app->anyOfRanges["mood"] = {{0, 1}};
+             app->anyOfRanges["year"] = {{percentValue("year", 50), percentValue("year", 100)}};
+         }},
+        {"flipped axes, hover on one", [&] {
+             app->flipped["height"] = app->flipped["mood"] = true;
+             mouseOn("height", 140);
+         }},
+        {"hover on the categorical axis", [&] { mouseOn("mood", 200); }},
+        {"hover at the top end", [&] { mouseOn("weight", 21); }},
+        {"Ctrl drag on weight", [&] {
+             app->ctrlDown = app->leftButtonDown = true;
+             app->activeAxis = slotOf("weight");
+             app->allOfAnchor = percentValue("weight", 15);
+             app->allOfCurrent = percentValue("weight", 60);
+             mouseOn("year", 90);
+         }},
+        {"swap drag from width", [&] {
+             app->leftButtonDown = true;
+             app->activeAxis = slotOf("width");
+             mouseOn("tail", 250);
+         }},
+        {"hidden axes", [&] {
+             app->axes[static_cast<std::size_t>(slotOf("height"))].visible = false;
+             app->axes[static_cast<std::size_t>(slotOf("tail"))].visible = false;
+             mouseOn("year", 160);
+         }},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        app->ctrlDown = app->altDown = app->leftButtonDown = false;
+        app->activeAxis = -1;
+        state.set();
+        drawOnePlot(*app);
+        app->screen = reference.get();
+        drawOnePlot(*app);
+        app->screen = screen;
+        // The plot lights something in every state, so equal frames are no pair of blank surfaces.
+        EXPECT_FALSE(litRows(screen, static_cast<int>(axisXAt(*app, 0)), 0, screen->h - 1).empty());
+        EXPECT_TRUE(sameArea(screen, reference.get(), 0, 0, screen->w, screen->h, "aaline-frame"));
+    }
+}
