@@ -58,7 +58,7 @@ void benchCheckAgainstLoad(benchmark::State& state, std::size_t rows)
 
 int main(int argc, char** argv)
 {
-    ScratchDirectory scratch;
+    ScratchDirectory scratch("vindrasolek-bench");
     if (scratch.path().empty()) return 1;
     for (std::size_t rows : {100000, 1000000}) {
         benchmark::RegisterBenchmark(("check_vs_load/" + std::to_string(rows)).c_str(), benchCheckAgainstLoad, rows)
