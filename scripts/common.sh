@@ -8,8 +8,8 @@ viewer_packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-ttf2.0-de
   fonts-dejavu-core)
 # Packages the tests need besides: GoogleTest, the X server, input driving and screenshots.
 test_packages=(libgtest-dev xvfb xdotool imagemagick x11-utils python3)
-# Packages only CI needs besides: clang with its libFuzzer and sanitizer runtimes, for the fuzz targets.
-ci_packages=(clang libclang-rt-14-dev)
+# Packages only CI needs besides: clang for the fuzz targets (its runtime package: clang_runtime_package).
+ci_packages=(clang)
 # Packages the Debian package needs besides: dpkg-shlibdeps and file for its Depends, lintian and
 # desktop-file-validate to check it, fc-match to find the font as the installed launcher does.
 package_packages=(dpkg-dev file lintian desktop-file-utils fontconfig)
@@ -34,6 +34,30 @@ install_packages() {
 # The DejaVu Sans file of Debian's fonts-dejavu-core, which the viewer uses as tahoma.ttf.
 dejavu_sans() {
   dpkg -L fonts-dejavu-core | grep '/DejaVuSans\.ttf$' | head -n 1
+}
+
+# The build folder of one kind: build_dir, build_dir -sanitize, build_dir -fuzz. VINDRASOLEK_BUILD_SUFFIX
+# keeps the builds of another system that shares this tree (a chroot) in folders of their own.
+build_dir() {
+  echo "$repo_root/build${1:-}${VINDRASOLEK_BUILD_SUFFIX:-}"
+}
+
+# The libFuzzer and sanitizer runtime package of the installed clang: libclang-rt-N-dev for clang N.
+clang_runtime_package() {
+  local major
+  major=$(clang -dumpversion | cut -d . -f 1)
+  echo "libclang-rt-$major-dev"
+}
+
+# Runs a command, then prints how long it took under the name given; the command's exit code stays.
+timed_step() {
+  local name=$1
+  shift
+  local started=$SECONDS status=0
+  echo "=== $name"
+  "$@" || status=$?
+  echo "=== $name: $((SECONDS - started)) s, exit code $status"
+  return "$status"
 }
 
 # Configures and builds into the folder given, with any further CMake options.
