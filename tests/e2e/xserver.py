@@ -24,6 +24,8 @@ FAR_CORNER = (SCREEN_SIZE[0] - 1, SCREEN_SIZE[1] - 1)
 AUTOREPEAT_DELAY_MS = 600000
 
 STEP_TIMEOUT = 20.0
+# Walks of the window tree tried before a BadWindow counts as a failure.
+SEARCH_ATTEMPTS = 5
 
 
 # --- Processes and folders ---
@@ -182,8 +184,13 @@ class XServer:
         if pid is not None:
             args += ["--pid", str(pid)]
         # xdotool takes the pattern last, and ends with 1 when nothing matches.
-        done = subprocess.run(args + ["--name", f"^{re.escape(name)}$"], env=self.env, capture_output=True,
-                              timeout=STEP_TIMEOUT)
+        args += ["--name", f"^{re.escape(name)}$"]
+        # A window that is destroyed while xdotool walks the tree (SDL2 makes and drops helper windows as
+        # it starts) fails that walk with BadWindow; the next walk no longer meets it.
+        for _ in range(SEARCH_ATTEMPTS):
+            done = subprocess.run(args, env=self.env, capture_output=True, timeout=STEP_TIMEOUT)
+            if b"BadWindow" not in done.stderr:
+                break
         if done.stderr.strip():
             raise AssertionError(f"xdotool search failed: {done.stderr.decode(errors='replace').strip()}")
         return [int(line) for line in done.stdout.split()]
