@@ -149,10 +149,10 @@ constexpr std::size_t spareShare = 256;
 
 // Codes by first appearance; a hash of the texts keeps this linear in the number of cells. Returns the
 // column's range: the codes run from 0 to the number of distinct texts minus one (the column has cells,
-// or it would not be categorical).
-ColumnRange codeCategories(CellList& cells)
+// or it would not be categorical). codes is scratch room, emptied first, that one column hands to the next.
+ColumnRange codeCategories(CellList& cells, std::unordered_map<std::string_view, double>& codes)
 {
-    std::unordered_map<std::string_view, double> codes;
+    codes.clear();
     double nextCode = 0.0;
     for (Cell& cell : cells) {
         const auto [entry, isNew] = codes.try_emplace(cell.text, nextCode);
@@ -194,11 +194,16 @@ struct DataParserState {
             if (!fillOf.empty()) fillOf.emplace(&column->second, fills.size());
             fillAt.push_back(fills.size());
             fills.push_back({&name, &column->second, true, {largestDouble, 0.0}});
-            app.flipped.try_emplace(name, false);
-            app.allOfRanges.try_emplace(name);
-            app.anyOfRanges.try_emplace(name);
-            app.columnRanges.try_emplace(name, ColumnRange{0.0, 0.0});
         });
+        // The other per-column maps get the same names, which come in order from the columns' map: each
+        // goes at the end, where the hint says, without a search.
+        for (const auto& column : app.columns) {
+            const std::string& name = column.first;
+            app.flipped.emplace_hint(app.flipped.end(), name, false);
+            app.allOfRanges.emplace_hint(app.allOfRanges.end(), name, RangeList());
+            app.anyOfRanges.emplace_hint(app.anyOfRanges.end(), name, RangeList());
+            app.columnRanges.emplace_hint(app.columnRanges.end(), name, ColumnRange{0.0, 0.0});
+        }
         app.savedAxes = app.axes;
     }
 
@@ -331,11 +336,12 @@ void DataParser::finish()
     // The last line needs no line feed, and may be empty; a carriage return at its end stays.
     state.takeLine(state.openLine, state.fedBytes - state.openLine.size());
     state.openLine.clear();
+    std::unordered_map<std::string_view, double> codes;
     for (ColumnFill& fill : state.fills) {
         CellList& cells = *fill.cells;
         // Short lines leave room unused; give it back when it is more than a little.
         if (cells.capacity() - cells.size() > cells.size() / 16) cells.shrink_to_fit();
-        if (!fill.numeric) fill.numbers = codeCategories(cells);
+        if (!fill.numeric) fill.numbers = codeCategories(cells, codes);
     }
     for (const ColumnFill& fill : state.fills) state.app.columnRanges[*fill.name] = fill.numbers;
 }

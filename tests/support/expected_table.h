@@ -93,6 +93,29 @@ inline double expectedNumber(std::string_view text)
     return value;
 }
 
+// Texts compared byte by byte in a loop of their own, not through memcmp, whose interceptor in a sanitized
+// build (and libFuzzer's tracing of it) would cost more than the comparison.
+inline bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// The order of texts by their bytes as unsigned, as std::string_view orders them, compared as sameText does.
+struct TextLess {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+        for (std::size_t i = 0; i < common; ++i) {
+            if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        }
+        return a.size() < b.size();
+    }
+};
+
 // One column as the loading rules give it; the texts are views of the file's bytes. Its vectors take
 // their memory from the table's.
 struct ExpectedColumn {
@@ -115,7 +138,7 @@ struct ExpectedColumn {
 struct ExpectedTable {
     explicit ExpectedTable(std::pmr::memory_resource* memory) : header(memory), columns(memory) {}
     std::pmr::vector<std::string_view> header;
-    std::pmr::map<std::string_view, ExpectedColumn> columns;
+    std::pmr::map<std::string_view, ExpectedColumn, TextLess> columns;
 };
 
 // The table of a data file, one rule after the other: lines, fields, header, typing, codes, ranges.
@@ -142,7 +165,7 @@ inline ExpectedTable expectedTable(std::string_view bytes,
     for (auto& [name, column] : table.columns) {
         bool numeric = true;
         for (std::string_view text : column.texts) numeric = numeric && text[0] >= '0' && text[0] <= '9';
-        std::pmr::map<std::string_view, double> codes(memory);
+        std::pmr::map<std::string_view, double, TextLess> codes(memory);
         for (std::string_view text : column.texts) {
             const double code = static_cast<double>(codes.size());
             const double value = numeric ? expectedNumber(text) : codes.emplace(text, code).first->second;
@@ -176,7 +199,7 @@ inline std::string tableDifference(const Application& app, const ExpectedTable& 
                " saved axes for " + std::to_string(header.size()) + " header fields";
     }
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (app.axes[i].name != header[i] || !app.axes[i].visible || app.savedAxes[i].name != header[i] ||
+        if (!sameText(app.axes[i].name, header[i]) || !app.axes[i].visible || !sameText(app.savedAxes[i].name, header[i]) ||
             !app.savedAxes[i].visible) {
             return "axis slot " + std::to_string(i) + " is " + app.axes[i].name + ", expected " +
                    std::string(header[i]);
@@ -186,7 +209,7 @@ inline std::string tableDifference(const Application& app, const ExpectedTable& 
         if (map.size() != expected.columns.size()) return false;
         auto column = expected.columns.begin();
         for (const auto& entry : map) {
-            if (entry.first != (column++)->first) return false;
+            if (!sameText(entry.first, (column++)->first)) return false;
         }
         return true;
     };
@@ -214,7 +237,7 @@ inline std::string tableDifference(const Application& app, const ExpectedTable& 
                    std::to_string(column.texts.size());
         }
         for (std::size_t r = 0; r < cells.size(); ++r) {
-            if (cells[r].text != column.texts[r] || !(cells[r].value == column.values[r])) {
+            if (!sameText(cells[r].text, column.texts[r]) || !(cells[r].value == column.values[r])) {
                 std::ostringstream out;
                 out << "column " << name << " cell " << r << ": \"" << cells[r].text.substr(0, 40)
                     << "\" = " << cells[r].value << ", expected \"" << column.texts[r].substr(0, 40)
