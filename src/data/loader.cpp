@@ -12,7 +12,6 @@
 #include <limits>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "app/application.h"
@@ -147,19 +146,59 @@ constexpr std::size_t sampleBytes = std::size_t(1) << 20;
 constexpr std::size_t sampleParts = 8;
 constexpr std::size_t spareShare = 256;
 
-// Codes by first appearance; a hash of the texts keeps this linear in the number of cells. Returns the
-// column's range: the codes run from 0 to the number of distinct texts minus one (the column has cells,
-// or it would not be categorical). codes is scratch room, emptied first, that one column hands to the next.
-ColumnRange codeCategories(CellList& cells, std::unordered_map<std::string_view, double>& codes)
+// One entry of the table of a column's distinct texts: the hash of the text, and 1 + the index of the
+// first cell that holds it (0 for an empty entry).
+struct CodeSlot {
+    std::size_t hash;
+    std::size_t firstCell;
+};
+
+// The slot for the hash's text in a table whose size is a power of two, probed one after the other from
+// where the hash points: the slot holding the text, or the empty slot where it goes.
+std::size_t codeSlotOf(const std::vector<CodeSlot>& slots, const CellList& cells, std::size_t hash, std::string_view text)
 {
-    codes.clear();
-    double nextCode = 0.0;
-    for (Cell& cell : cells) {
-        const auto [entry, isNew] = codes.try_emplace(cell.text, nextCode);
-        if (isNew) nextCode += 1.0;
-        cell.value = entry->second;
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots[at].firstCell != 0) {
+        const CodeSlot& slot = slots[at];
+        if (slot.hash == hash && std::string_view(cells[slot.firstCell - 1].text) == text) break;
+        at = (at + 1) & mask;
     }
-    return {0.0, nextCode - 1.0};
+    return at;
+}
+
+// Codes by first appearance; a hash table of the distinct texts, open, kept at most half full, keeps
+// this linear in the number of cells without an allocation per text. Returns the column's range: the
+// codes run from 0 to the number of distinct texts minus one (the column has cells, or it would not be
+// categorical). slots is scratch room that one column hands to the next.
+ColumnRange codeCategories(CellList& cells, std::vector<CodeSlot>& slots)
+{
+    constexpr std::size_t firstSlots = 16;
+    slots.assign(firstSlots, CodeSlot{0, 0});
+    const std::hash<std::string_view> hashOf;
+    std::size_t distinct = 0;
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        Cell& cell = cells[r];
+        const std::size_t hash = hashOf(cell.text);
+        CodeSlot& slot = slots[codeSlotOf(slots, cells, hash, cell.text)];
+        if (slot.firstCell != 0) {
+            cell.value = cells[slot.firstCell - 1].value;
+            continue;
+        }
+        slot = {hash, r + 1};
+        cell.value = static_cast<double>(distinct);
+        ++distinct;
+        if (distinct * 2 > slots.size()) {
+            std::vector<CodeSlot> full(slots.size() * 2, CodeSlot{0, 0});
+            full.swap(slots);
+            for (const CodeSlot& moved : full) {
+                if (moved.firstCell != 0) {
+                    slots[codeSlotOf(slots, cells, moved.hash, cells[moved.firstCell - 1].text)] = moved;
+                }
+            }
+        }
+    }
+    return {0.0, static_cast<double>(distinct) - 1.0};
 }
 
 }  // namespace
@@ -336,7 +375,7 @@ void DataParser::finish()
     // The last line needs no line feed, and may be empty; a carriage return at its end stays.
     state.takeLine(state.openLine, state.fedBytes - state.openLine.size());
     state.openLine.clear();
-    std::unordered_map<std::string_view, double> codes;
+    std::vector<CodeSlot> codes;
     for (ColumnFill& fill : state.fills) {
         CellList& cells = *fill.cells;
         // Short lines leave room unused; give it back when it is more than a little.
