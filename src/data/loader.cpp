@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string_view>
@@ -214,26 +215,16 @@ struct DataParserState {
         fillAt.reserve(positions);
         fills.reserve(positions);
         app.axes.reserve(positions);
-        // The fill of each column, made only once a name repeats.
-        std::map<const CellList*, std::size_t> fillOf;
+        // A fill for every position first; positions whose name repeats share one fill afterwards.
+        bool repeats = false;
         forEachField(header, ',', [&](std::string_view field) {
             const auto [column, isNew] = app.columns.try_emplace(std::string(field));
-            const std::string& name = column->first;
-            app.axes.push_back({name, true});
-            if (!isNew) {
-                if (fillOf.empty()) {
-                    for (std::size_t i = 0; i < fills.size(); ++i) fillOf.emplace(fills[i].cells, i);
-                }
-                const auto repeated = fillOf.find(&column->second);
-                if (repeated != fillOf.end()) {
-                    fillAt.push_back(repeated->second);
-                    return;
-                }
-            }
-            if (!fillOf.empty()) fillOf.emplace(&column->second, fills.size());
+            repeats = repeats || !isNew;
+            app.axes.push_back({column->first, true});
             fillAt.push_back(fills.size());
-            fills.push_back({&name, &column->second, true, {largestDouble, 0.0}});
+            fills.push_back({&column->first, &column->second, true, {largestDouble, 0.0}});
         });
+        if (repeats) shareRepeatedFills();
         // The other per-column maps get the same names, which come in order from the columns' map: each
         // goes at the end, where the hint says, without a search.
         for (const auto& column : app.columns) {
@@ -244,6 +235,34 @@ struct DataParserState {
             app.columnRanges.emplace_hint(app.columnRanges.end(), name, ColumnRange{0.0, 0.0});
         }
         app.savedAxes = app.axes;
+    }
+
+    // Every position of a name gets the fill of its first position, and only first positions keep a fill,
+    // in their order. Positions sorted by cell list, then by position, put each name's first position first.
+    void shareRepeatedFills()
+    {
+        std::vector<std::size_t> order(fills.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        const std::less<const CellList*> before;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return before(fills[a].cells, fills[b].cells) || (fills[a].cells == fills[b].cells && a < b);
+        });
+        // First the first position of every position's name, then, in order, the fill it gets.
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const bool repeat = i > 0 && fills[order[i]].cells == fills[order[i - 1]].cells;
+            fillAt[order[i]] = repeat ? fillAt[order[i - 1]] : order[i];
+        }
+        std::size_t kept = 0;
+        for (std::size_t position = 0; position < fillAt.size(); ++position) {
+            if (fillAt[position] == position) {
+                fills[kept] = fills[position];
+                fillAt[position] = kept++;
+            } else {
+                // The first position comes earlier, so its fill is already known.
+                fillAt[position] = fillAt[fillAt[position]];
+            }
+        }
+        fills.resize(kept);
     }
 
     // Room for a full list. Once a sample of the data has been read, the list is sized for the whole file
