@@ -13,7 +13,7 @@
 
 std::string differenceFromTheRules(const Application& app, std::string_view bytes)
 {
-    // Room for the table of any input up to a few hundred kilobytes.
+    // Room for the table of inputs far longer than the fuzzer's; a longer one takes the rest from the heap.
     static std::vector<std::byte> buffer(std::size_t(16) << 20);
     std::pmr::monotonic_buffer_resource memory(buffer.data(), buffer.size());
     return tableDifference(app, expectedTable(bytes, &memory));

@@ -156,7 +156,8 @@ struct CodeSlot {
 
 // The slot for the hash's text in a table whose size is a power of two, probed one after the other from
 // where the hash points: the slot holding the text, or the empty slot where it goes.
-std::size_t codeSlotOf(const std::vector<CodeSlot>& slots, const CellList& cells, std::size_t hash, std::string_view text)
+std::size_t codeSlotOf(const std::vector<CodeSlot>& slots, const CellList& cells, std::size_t hash,
+                       std::string_view text)
 {
     const std::size_t mask = slots.size() - 1;
     std::size_t at = hash & mask;

@@ -199,8 +199,8 @@ inline std::string tableDifference(const Application& app, const ExpectedTable& 
                " saved axes for " + std::to_string(header.size()) + " header fields";
     }
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (!sameText(app.axes[i].name, header[i]) || !app.axes[i].visible || !sameText(app.savedAxes[i].name, header[i]) ||
-            !app.savedAxes[i].visible) {
+        if (!sameText(app.axes[i].name, header[i]) || !app.axes[i].visible ||
+            !sameText(app.savedAxes[i].name, header[i]) || !app.savedAxes[i].visible) {
             return "axis slot " + std::to_string(i) + " is " + app.axes[i].name + ", expected " +
                    std::string(header[i]);
         }
