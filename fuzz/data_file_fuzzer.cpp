@@ -13,8 +13,9 @@
 namespace {
 
 // The bytes whole, with their size, or, as the bytes themselves pick, in pieces of 0 to 16 bytes cut where
-// a sequence seeded by them says, without a size, so that the cell lists grow without knowing it.
-void parse(Application& app, const std::string& bytes)
+// a sequence seeded by them says, without a size, so that the cell lists grow without knowing it. The
+// cutting is the fuzzer's own, not the program's, so it is left out of the coverage libFuzzer steers by.
+__attribute__((no_sanitize("coverage"))) void parse(Application& app, std::string_view bytes)
 {
     std::uint32_t state = 2166136261u;
     for (char c : bytes) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
@@ -27,7 +28,7 @@ void parse(Application& app, const std::string& bytes)
     while (at < bytes.size()) {
         state = state * 1664525u + 1013904223u;
         const std::size_t length = (state >> 24) % 17;
-        parser.feed(std::string_view(bytes).substr(at, length));
+        parser.feed(bytes.substr(at, length));
         at += length;
     }
     parser.finish();
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // The input's own bytes, which libFuzzer holds in a buffer of exactly their size.
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     Application& app = fuzzApplication();
     parse(app, bytes);
     const std::string difference = differenceFromTheRules(app, bytes);

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "app/application.h"
@@ -147,19 +147,60 @@ constexpr std::size_t sampleBytes = std::size_t(1) << 20;
 constexpr std::size_t sampleParts = 8;
 constexpr std::size_t spareShare = 256;
 
-// Codes by first appearance; a hash of the texts keeps this linear in the number of cells. Returns the
-// column's range: the codes run from 0 to the number of distinct texts minus one (the column has cells,
-// or it would not be categorical).
-ColumnRange codeCategories(CellList& cells)
+// One entry of the table of a column's distinct texts: the hash of the text, and 1 + the index of the
+// first cell that holds it (0 for an empty entry).
+struct CodeSlot {
+    std::size_t hash;
+    std::size_t firstCell;
+};
+
+// The slot for the hash's text in a table whose size is a power of two, probed one after the other from
+// where the hash points: the slot holding the text, or the empty slot where it goes.
+std::size_t codeSlotOf(const std::vector<CodeSlot>& slots, const CellList& cells, std::size_t hash,
+                       std::string_view text)
 {
-    std::unordered_map<std::string_view, double> codes;
-    double nextCode = 0.0;
-    for (Cell& cell : cells) {
-        const auto [entry, isNew] = codes.try_emplace(cell.text, nextCode);
-        if (isNew) nextCode += 1.0;
-        cell.value = entry->second;
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (slots[at].firstCell != 0) {
+        const CodeSlot& slot = slots[at];
+        if (slot.hash == hash && std::string_view(cells[slot.firstCell - 1].text) == text) break;
+        at = (at + 1) & mask;
     }
-    return {0.0, nextCode - 1.0};
+    return at;
+}
+
+// Codes by first appearance; a hash table of the distinct texts, open, kept at most half full, keeps
+// this linear in the number of cells without an allocation per text. Returns the column's range: the
+// codes run from 0 to the number of distinct texts minus one (the column has cells, or it would not be
+// categorical). slots is scratch room that one column hands to the next.
+ColumnRange codeCategories(CellList& cells, std::vector<CodeSlot>& slots)
+{
+    constexpr std::size_t firstSlots = 16;
+    slots.assign(firstSlots, CodeSlot{0, 0});
+    const std::hash<std::string_view> hashOf;
+    std::size_t distinct = 0;
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        Cell& cell = cells[r];
+        const std::size_t hash = hashOf(cell.text);
+        CodeSlot& slot = slots[codeSlotOf(slots, cells, hash, cell.text)];
+        if (slot.firstCell != 0) {
+            cell.value = cells[slot.firstCell - 1].value;
+            continue;
+        }
+        slot = {hash, r + 1};
+        cell.value = static_cast<double>(distinct);
+        ++distinct;
+        if (distinct * 2 > slots.size()) {
+            std::vector<CodeSlot> full(slots.size() * 2, CodeSlot{0, 0});
+            full.swap(slots);
+            for (const CodeSlot& moved : full) {
+                if (moved.firstCell != 0) {
+                    slots[codeSlotOf(slots, cells, moved.hash, cells[moved.firstCell - 1].text)] = moved;
+                }
+            }
+        }
+    }
+    return {0.0, static_cast<double>(distinct) - 1.0};
 }
 
 }  // namespace
@@ -175,31 +216,54 @@ struct DataParserState {
         fillAt.reserve(positions);
         fills.reserve(positions);
         app.axes.reserve(positions);
-        // The fill of each column, made only once a name repeats.
-        std::map<const CellList*, std::size_t> fillOf;
+        // A fill for every position first; positions whose name repeats share one fill afterwards.
+        bool repeats = false;
         forEachField(header, ',', [&](std::string_view field) {
             const auto [column, isNew] = app.columns.try_emplace(std::string(field));
-            const std::string& name = column->first;
-            app.axes.push_back({name, true});
-            if (!isNew) {
-                if (fillOf.empty()) {
-                    for (std::size_t i = 0; i < fills.size(); ++i) fillOf.emplace(fills[i].cells, i);
-                }
-                const auto repeated = fillOf.find(&column->second);
-                if (repeated != fillOf.end()) {
-                    fillAt.push_back(repeated->second);
-                    return;
-                }
-            }
-            if (!fillOf.empty()) fillOf.emplace(&column->second, fills.size());
+            repeats = repeats || !isNew;
+            app.axes.push_back({column->first, true});
             fillAt.push_back(fills.size());
-            fills.push_back({&name, &column->second, true, {largestDouble, 0.0}});
-            app.flipped.try_emplace(name, false);
-            app.allOfRanges.try_emplace(name);
-            app.anyOfRanges.try_emplace(name);
-            app.columnRanges.try_emplace(name, ColumnRange{0.0, 0.0});
+            fills.push_back({&column->first, &column->second, true, {largestDouble, 0.0}});
         });
+        if (repeats) shareRepeatedFills();
+        // The other per-column maps get the same names, which come in order from the columns' map: each
+        // goes at the end, where the hint says, without a search.
+        for (const auto& column : app.columns) {
+            const std::string& name = column.first;
+            app.flipped.emplace_hint(app.flipped.end(), name, false);
+            app.allOfRanges.emplace_hint(app.allOfRanges.end(), name, RangeList());
+            app.anyOfRanges.emplace_hint(app.anyOfRanges.end(), name, RangeList());
+            app.columnRanges.emplace_hint(app.columnRanges.end(), name, ColumnRange{0.0, 0.0});
+        }
         app.savedAxes = app.axes;
+    }
+
+    // Every position of a name gets the fill of its first position, and only first positions keep a fill,
+    // in their order. Positions sorted by cell list, then by position, put each name's first position first.
+    void shareRepeatedFills()
+    {
+        std::vector<std::size_t> order(fills.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        const std::less<const CellList*> before;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return before(fills[a].cells, fills[b].cells) || (fills[a].cells == fills[b].cells && a < b);
+        });
+        // First the first position of every position's name, then, in order, the fill it gets.
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const bool repeat = i > 0 && fills[order[i]].cells == fills[order[i - 1]].cells;
+            fillAt[order[i]] = repeat ? fillAt[order[i - 1]] : order[i];
+        }
+        std::size_t kept = 0;
+        for (std::size_t position = 0; position < fillAt.size(); ++position) {
+            if (fillAt[position] == position) {
+                fills[kept] = fills[position];
+                fillAt[position] = kept++;
+            } else {
+                // The first position comes earlier, so its fill is already known.
+                fillAt[position] = fillAt[fillAt[position]];
+            }
+        }
+        fills.resize(kept);
     }
 
     // Room for a full list. Once a sample of the data has been read, the list is sized for the whole file
@@ -331,11 +395,12 @@ void DataParser::finish()
     // The last line needs no line feed, and may be empty; a carriage return at its end stays.
     state.takeLine(state.openLine, state.fedBytes - state.openLine.size());
     state.openLine.clear();
+    std::vector<CodeSlot> codes;
     for (ColumnFill& fill : state.fills) {
         CellList& cells = *fill.cells;
         // Short lines leave room unused; give it back when it is more than a little.
         if (cells.capacity() - cells.size() > cells.size() / 16) cells.shrink_to_fit();
-        if (!fill.numeric) fill.numbers = codeCategories(cells);
+        if (!fill.numeric) fill.numbers = codeCategories(cells, codes);
     }
     for (const ColumnFill& fill : state.fills) state.app.columnRanges[*fill.name] = fill.numbers;
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <locale>
 #include <map>
+#include <memory_resource>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -15,31 +16,39 @@
 
 #include "app/application.h"
 
-// The first lines of a file, all when most is not given: cut at each line feed, a carriage return just
-// before the line feed going with it; the piece after the last line feed is a line too, even when empty.
-// The lines are views of bytes.
-inline std::vector<std::string_view> expectedLines(std::string_view bytes, std::size_t most = std::string::npos)
+// Each of the first lines of a file, all when most is not given, handed to visit: cut at each line feed,
+// a carriage return just before the line feed going with it; the piece after the last line feed is a line
+// too, even when empty. The lines are views of bytes.
+template <typename Visit>
+void forEachExpectedLine(std::string_view bytes, Visit&& visit, std::size_t most = std::string::npos)
 {
-    std::vector<std::string_view> lines;
     std::size_t start = 0;
-    while (lines.size() < most) {
+    for (std::size_t count = 0; count < most; ++count) {
         const std::size_t end = bytes.find('\n', start);
         if (end == std::string_view::npos) {
-            lines.push_back(bytes.substr(start));
+            visit(bytes.substr(start));
             break;
         }
         std::size_t length = end - start;
         if (length > 0 && bytes[end - 1] == '\r') --length;
-        lines.push_back(bytes.substr(start, length));
+        visit(bytes.substr(start, length));
         start = end + 1;
     }
+}
+
+// The first lines of a file, all when most is not given, as forEachExpectedLine cuts them.
+inline std::vector<std::string_view> expectedLines(std::string_view bytes, std::size_t most = std::string::npos)
+{
+    std::vector<std::string_view> lines;
+    forEachExpectedLine(bytes, [&lines](std::string_view line) { lines.push_back(line); }, most);
     return lines;
 }
 
-// The non-empty runs of bytes between delimiters, as views of text.
-inline std::vector<std::string_view> expectedFields(std::string_view text, char delimiter)
+// The non-empty runs of bytes between delimiters, as views of text, into fields (emptied first).
+template <typename Fields>
+void expectedFieldsInto(std::string_view text, char delimiter, Fields& fields)
 {
-    std::vector<std::string_view> fields;
+    fields.clear();
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find(delimiter, start);
@@ -47,6 +56,13 @@ inline std::vector<std::string_view> expectedFields(std::string_view text, char 
         if (end > start) fields.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+}
+
+// The non-empty runs of bytes between delimiters, as views of text.
+inline std::vector<std::string_view> expectedFields(std::string_view text, char delimiter)
+{
+    std::vector<std::string_view> fields;
+    expectedFieldsInto(text, delimiter, fields);
     return fields;
 }
 
@@ -77,37 +93,79 @@ inline double expectedNumber(std::string_view text)
     return value;
 }
 
-// One column as the loading rules give it; the texts are views of the file's bytes.
+// Texts compared byte by byte in a loop of their own, not through memcmp, whose interceptor in a sanitized
+// build (and libFuzzer's tracing of it) would cost more than the comparison.
+inline bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// The order of texts by their bytes as unsigned, as std::string_view orders them, compared as sameText does.
+struct TextLess {
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+        for (std::size_t i = 0; i < common; ++i) {
+            if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        }
+        return a.size() < b.size();
+    }
+};
+
+// One column as the loading rules give it; the texts are views of the file's bytes. Its vectors take
+// their memory from the table's.
 struct ExpectedColumn {
-    std::vector<std::string_view> texts;
-    std::vector<double> values;
+    using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
+    explicit ExpectedColumn(allocator_type memory) : texts(memory), values(memory) {}
+    ExpectedColumn(ExpectedColumn&& other, allocator_type memory)
+        : texts(std::move(other.texts), memory), values(std::move(other.values), memory), min(other.min),
+          max(other.max)
+    {
+    }
+    std::pmr::vector<std::string_view> texts;
+    std::pmr::vector<double> values;
     double min = std::numeric_limits<double>::max();
     double max = 0.0;
 };
 
 // The header's fields in order, and every column by name; views of the file's bytes, which must outlive it.
+// All of it lives in one memory resource, which must outlive it too: a fuzzer hands one over that it
+// reuses from input to input, so that working out the table costs almost no allocation.
 struct ExpectedTable {
-    std::vector<std::string_view> header;
-    std::map<std::string_view, ExpectedColumn> columns;
+    explicit ExpectedTable(std::pmr::memory_resource* memory) : header(memory), columns(memory) {}
+    std::pmr::vector<std::string_view> header;
+    std::pmr::map<std::string_view, ExpectedColumn, TextLess> columns;
 };
 
 // The table of a data file, one rule after the other: lines, fields, header, typing, codes, ranges.
-inline ExpectedTable expectedTable(std::string_view bytes)
+inline ExpectedTable expectedTable(std::string_view bytes,
+                                   std::pmr::memory_resource* memory = std::pmr::get_default_resource())
 {
-    ExpectedTable table;
-    const std::vector<std::string_view> lines = expectedLines(bytes);
-    table.header = expectedFields(lines[0], ',');
-    std::vector<ExpectedColumn*> columnAt;
-    for (std::string_view name : table.header) columnAt.push_back(&table.columns[name]);
-    for (std::size_t line = 1; line < lines.size(); ++line) {
-        const std::vector<std::string_view> fields = expectedFields(lines[line], ',');
+    ExpectedTable table(memory);
+    std::pmr::vector<ExpectedColumn*> columnAt(memory);
+    std::pmr::vector<std::string_view> fields(memory);
+    bool header = true;
+    forEachExpectedLine(bytes, [&](std::string_view line) {
+        if (header) {
+            header = false;
+            expectedFieldsInto(line, ',', table.header);
+            for (std::string_view name : table.header) {
+                columnAt.push_back(&table.columns.try_emplace(name).first->second);
+            }
+            return;
+        }
+        expectedFieldsInto(line, ',', fields);
         // A field beyond the header's last position has no column.
         for (std::size_t i = 0; i < fields.size() && i < columnAt.size(); ++i) columnAt[i]->texts.push_back(fields[i]);
-    }
+    });
     for (auto& [name, column] : table.columns) {
         bool numeric = true;
         for (std::string_view text : column.texts) numeric = numeric && text[0] >= '0' && text[0] <= '9';
-        std::map<std::string_view, double> codes;
+        std::pmr::map<std::string_view, double, TextLess> codes(memory);
         for (std::string_view text : column.texts) {
             const double code = static_cast<double>(codes.size());
             const double value = numeric ? expectedNumber(text) : codes.emplace(text, code).first->second;
@@ -135,14 +193,14 @@ inline void clearDataset(Application& app)
 // The first way the loaded containers differ from the expected table; empty when they do not.
 inline std::string tableDifference(const Application& app, const ExpectedTable& expected)
 {
-    const std::vector<std::string_view>& header = expected.header;
+    const std::pmr::vector<std::string_view>& header = expected.header;
     if (app.axes.size() != header.size() || app.savedAxes.size() != header.size()) {
         return std::to_string(app.axes.size()) + " axes and " + std::to_string(app.savedAxes.size()) +
                " saved axes for " + std::to_string(header.size()) + " header fields";
     }
     for (std::size_t i = 0; i < header.size(); ++i) {
-        if (app.axes[i].name != header[i] || !app.axes[i].visible || app.savedAxes[i].name != header[i] ||
-            !app.savedAxes[i].visible) {
+        if (!sameText(app.axes[i].name, header[i]) || !app.axes[i].visible ||
+            !sameText(app.savedAxes[i].name, header[i]) || !app.savedAxes[i].visible) {
             return "axis slot " + std::to_string(i) + " is " + app.axes[i].name + ", expected " +
                    std::string(header[i]);
         }
@@ -151,7 +209,7 @@ inline std::string tableDifference(const Application& app, const ExpectedTable& 
         if (map.size() != expected.columns.size()) return false;
         auto column = expected.columns.begin();
         for (const auto& entry : map) {
-            if (entry.first != (column++)->first) return false;
+            if (!sameText(entry.first, (column++)->first)) return false;
         }
         return true;
     };
@@ -179,7 +237,7 @@ inline std::string tableDifference(const Application& app, const ExpectedTable& 
                    std::to_string(column.texts.size());
         }
         for (std::size_t r = 0; r < cells.size(); ++r) {
-            if (cells[r].text != column.texts[r] || !(cells[r].value == column.values[r])) {
+            if (!sameText(cells[r].text, column.texts[r]) || !(cells[r].value == column.values[r])) {
                 std::ostringstream out;
                 out << "column " << name << " cell " << r << ": \"" << cells[r].text.substr(0, 40)
                     << "\" = " << cells[r].value << ", expected \"" << column.texts[r].substr(0, 40)
