@@ -1,6 +1,7 @@
 """test_waiting - the viewer started with VINDRASOLEK_WAIT_FOR_EVENTS=1: asleep while nobody touches it, the
 same screens as without the variable, and a window uncovered while it sleeps showing the last frame"""
 
+import itertools
 import os
 import signal
 import sys
@@ -18,15 +19,15 @@ from test_session import CONFIG, HEIGHT, WIDTH, Scene, band_line, mark_row, no_b
 WAITING = {"VINDRASOLEK_WAIT_FOR_EVENTS": "1"}
 # Empty is as good as unset, whatever the environment of the tests holds.
 NEVER_WAITING = {"VINDRASOLEK_WAIT_FOR_EVENTS": ""}
-# The three columns of the small table, its four records repeated.
+# The small table with its four records 50 001 times over.
 MANY_RECORDS = harness.TABLE + b"".join(harness.TABLE.splitlines(keepends=True)[1:]) * 50000
 # A viewer left alone this long spends less CPU time than the limit: a resource bound, read from /proc.
 IDLE_SECONDS = 5.0
 IDLE_CPU_LIMIT = 0.05
 # The colour of the window put over the viewer's.
 COVER_WHITE = (255, 255, 255)
-# How long a still screen is looked at for a change that should not come.
-SETTLE_TIMEOUT = 5.0
+# How long an uncovered window may take to show the last frame again.
+REPAINT_TIMEOUT = 5.0
 
 
 def cpu_seconds(pid):
@@ -38,12 +39,14 @@ def cpu_seconds(pid):
 
 
 def same_picture(expected):
+    """A check that the picture is the expected one to the pixel; it names the first few that differ."""
     def check(picture):
         if picture.rgb == expected.rgb:
             return []
-        return [f"pixel {x}, {y} is {picture.pixel(x, y)}, expected {expected.pixel(x, y)}"
-                for y in range(expected.height) for x in range(expected.width)
-                if picture.pixel(x, y) != expected.pixel(x, y)]
+        differing = (f"pixel {x}, {y} is {picture.pixel(x, y)}, expected {expected.pixel(x, y)}"
+                     for y in range(expected.height) for x in range(expected.width)
+                     if picture.pixel(x, y) != expected.pixel(x, y))
+        return list(itertools.islice(differing, 8)) or ["the pictures differ in size"]
     return check
 
 
@@ -97,7 +100,7 @@ class WaitingViewer(ViewerTestCase):
         def check(picture):
             seen.append(picture)
             return same_picture(last)(picture)
-        viewer.wait_picture(check, "the last frame after the cover went", SETTLE_TIMEOUT)
+        viewer.wait_picture(check, "the last frame after the cover went", REPAINT_TIMEOUT)
         for picture in seen:
             cover = picture.count(COVER_WHITE, left, 0, width, 1) == width - left
             if not cover and picture.rgb != last.rgb:
