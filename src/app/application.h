@@ -143,5 +143,27 @@ struct EventPump {
 // One frame: the plot, the control bar, the flip, and the black screen for the next frame.
 void drawFrame(Application& app);
 
+// One frame of a loop that sleeps after it: the black screen, the plot, the control bar, the flip. The
+// screen keeps the frame shown, so a repaint of the window from it shows that frame.
+void drawKeptFrame(Application& app);
+
+// Xlib's display connection, named without Xlib's header.
+struct _XDisplay;
+
+// How the main loop sleeps between frames; display is null when it never does.
+struct EventWait {
+    // The X connection SDL reads the window's events from.
+    _XDisplay* display;
+};
+
+// True when the value of VINDRASOLEK_WAIT_FOR_EVENTS (null when unset) is exactly "1".
+bool waitForEventsAsked(const char* value);
+
+// The wait for an open X11 window when waitForEventsAsked(value); one that never sleeps otherwise.
+EventWait startEventWait(const char* value);
+
+// Returns at once when SDL or Xlib holds an event; otherwise sleeps until the X connection has input.
+void waitForEvents(const EventWait& wait);
+
 // The whole program: 1 after the user quit, 0 after a failed start-up.
 int runViewer();

@@ -5,6 +5,8 @@
 #include "render/plot.h"
 #include "ui/interaction.h"
 
+#include <cstdlib>
+
 namespace {
 
 // Height above which a motion reaches the motion handler.
@@ -67,11 +69,27 @@ void drawFrame(Application& app)
     SDL_FillRect(app.screen, nullptr, 0);
 }
 
+void drawKeptFrame(Application& app)
+{
+    SDL_FillRect(app.screen, nullptr, 0);
+    drawPlot(app);
+    drawControlBar(app);
+    SDL_Flip(app.screen);
+}
+
 int runViewer()
 {
     Application app;
     if (!startUp(app)) return 0;
     EventPump pump = {&app, 0, 0};
-    while (pump.poll()) drawFrame(app);
+    const EventWait wait = startEventWait(std::getenv("VINDRASOLEK_WAIT_FOR_EVENTS"));
+    while (pump.poll()) {
+        if (wait.display == nullptr) {
+            drawFrame(app);
+        } else {
+            drawKeptFrame(app);
+            waitForEvents(wait);
+        }
+    }
     return 1;
 }

@@ -1,4 +1,5 @@
-// event_pump_test - poll over real SDL events: the key and button flags, the mouse position, when it ends
+// event_pump_test - poll over real SDL events: the key and button flags, the mouse position, when it ends;
+// the frame a sleeping loop keeps, and when the loop may sleep at all
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "pixels.h"
 #include "render/plot.h"
 
 namespace {
@@ -250,4 +252,69 @@ TEST_F(Poll, LeftReleaseHitTestsWithTheMouseStatePosition)
     ASSERT_TRUE(pump.poll());
     EXPECT_TRUE(isFlipped(*app, "a"));
     EXPECT_FALSE(isFlipped(*app, "b"));
+}
+
+TEST(WaitForEvents, OnlyExactlyOneAsksForIt)
+{
+    struct Case {
+        const char* value;
+        bool asked;
+    };
+    const Case cases[] = {
+        {nullptr, false}, {"", false},  {"1", true},     {"0", false},    {"01", false}, {"1 ", false},
+        {" 1", false},    {"11", false}, {"2", false},   {"yes", false},  {"true", false}, {"1\n", false},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.value == nullptr ? "unset" : "\"" + std::string(c.value) + "\"";
+        EXPECT_EQ(waitForEventsAsked(c.value), c.asked) << shown;
+        EXPECT_EQ(startEventWait(c.value).display, nullptr) << shown << ": no SDL window is open";
+    }
+}
+
+TEST_F(Poll, WithoutAnX11WindowTheLoopNeverWaits)
+{
+    start("");
+    const EventWait wait = startEventWait("1");
+    EXPECT_EQ(wait.display, nullptr) << "the dummy driver has no X connection to sleep on";
+    EXPECT_NE(SDL_WasInit(SDL_INIT_TIMER), 0u) << "a loop that never sleeps keeps the subsystems start-up began";
+    // An empty queue: a wait that slept would never return here.
+    waitForEvents(wait);
+    pushKey(SDL_KEYDOWN, SDLK_LCTRL);
+    waitForEvents(wait);
+    ASSERT_TRUE(pump.poll());
+    EXPECT_TRUE(app->ctrlDown) << "the event queued before the wait is handled after it";
+}
+
+TEST_F(Poll, TheKeptFrameStaysOnTheScreenAndOnlyTheFrameIsThere)
+{
+    start(twoColumns);
+    // Hovering over axis a: the band and the read-out are part of the frame.
+    moveTo(32, 100);
+    SDL_Surface* screen = app->screen;
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 0, 255));
+    drawKeptFrame(*app);
+    const SDL_Color leftover = {255, 0, 255, 0};
+    int leftoverPixels = 0;
+    for (int y = 0; y < screen->h; ++y) {
+        for (int x = 0; x < screen->w; ++x) leftoverPixels += sameColour(pixelAt(screen, x, y), leftover);
+    }
+    EXPECT_EQ(leftoverPixels, 0) << "the frame is drawn on a black screen; saved as "
+                                 << saveSurface(screen, "kept-frame-leftovers");
+    EXPECT_TRUE(pixelIs(screen, 32, 30, app->darkGreen, "kept-frame-axis")) << "the axis line above the band";
+    EXPECT_TRUE(pixelIs(screen, 32, 100, app->brightGreen, "kept-frame-band")) << "the hover band";
+    const SurfacePtr kept = copySurface(screen);
+    ASSERT_NE(kept, nullptr);
+
+    // Whatever the screen held, the same state gives the same frame.
+    clearScreen(*app);
+    drawKeptFrame(*app);
+    EXPECT_TRUE(sameArea(screen, kept.get(), 0, 0, screen->w, screen->h, "kept-frame-again"));
+
+    // The loop that never sleeps leaves the screen black for its next frame.
+    drawFrame(*app);
+    int lit = 0;
+    for (int y = 0; y < screen->h; ++y) {
+        for (int x = 0; x < screen->w; ++x) lit += !isBlack(pixelAt(screen, x, y));
+    }
+    EXPECT_EQ(lit, 0);
 }

@@ -128,13 +128,16 @@ def artifacts_dir():
 class XServer:
     """An Xvfb on a display number it picks itself, without a window manager."""
 
-    def __init__(self):
+    def __init__(self, backing_store=True):
+        """Without backing store and Composite (through which the server keeps windows' contents as well) the
+        server keeps no hidden part of a window: one uncovered is its client's to repaint."""
         read_end, write_end = os.pipe()
         try:
             self.process = start_process(
                 [required_tool("Xvfb"), "-displayfd", str(write_end),
                  "-screen", "0", f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24",
-                 "-nolisten", "tcp", "-noreset", "-s", "0", "-ardelay", str(AUTOREPEAT_DELAY_MS)],
+                 "-nolisten", "tcp", "-noreset", "-s", "0", "-ardelay", str(AUTOREPEAT_DELAY_MS)]
+                + ([] if backing_store else ["-bs", "-extension", "Composite"]),
                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write_end)
             write_end = None
@@ -209,16 +212,14 @@ class XServer:
         """The whole screen as a Picture."""
         return Picture.from_ppm(self.run([required_tool("import"), "-window", "root", "-depth", "8", "ppm:-"]))
 
+    def cover(self, x, y, width, height):
+        """A white window mapped over that rectangle of the screen until the returned Cover is closed; the
+        windows beneath it are uncovered then, as when a window on the desktop goes away."""
+        return Cover(self.display, x, y, width, height)
+
     def send_delete_window(self, window):
         """Asks the window to close as a window manager does: a WM_DELETE_WINDOW client message."""
-        xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        xlib.XOpenDisplay.restype = ctypes.c_void_p
-        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        xlib.XInternAtom.restype = ctypes.c_ulong
-        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        xlib.XFlush.argtypes = [ctypes.c_void_p]
-        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xlib = _xlib()
         display = xlib.XOpenDisplay(self.display.encode())
         if not display:
             raise AssertionError(f"cannot open display {self.display}")
@@ -249,3 +250,54 @@ class _XClientMessageEvent(ctypes.Structure):
 class _XEvent(ctypes.Structure):
     # Xlib's XEvent union is 24 longs; XSendEvent copies that much.
     _fields_ = [("pad", ctypes.c_long * 24)]
+
+
+def _xlib():
+    """libX11 through ctypes, with the signatures of the calls made here."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XWhitePixel.restype = ctypes.c_ulong
+    xlib.XWhitePixel.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
+    xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                         ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    for name in ("XMapRaised", "XDestroyWindow"):
+        getattr(xlib, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return xlib
+
+
+class Cover:
+    """A window of its own X connection over a rectangle of the screen; close() destroys it."""
+
+    def __init__(self, display_name, x, y, width, height):
+        self.xlib = _xlib()
+        self.display = self.xlib.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise AssertionError(f"cannot open display {display_name}")
+        white = self.xlib.XWhitePixel(self.display, 0)
+        self.window = self.xlib.XCreateSimpleWindow(self.display, self.xlib.XDefaultRootWindow(self.display),
+                                                    x, y, width, height, 0, white, white)
+        self.xlib.XMapRaised(self.display, self.window)
+        self.xlib.XSync(self.display, 0)
+
+    def close(self):
+        if self.display:
+            self.xlib.XDestroyWindow(self.display, self.window)
+            self.xlib.XSync(self.display, 0)
+            self.xlib.XCloseDisplay(self.display)
+            self.display = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()

@@ -1,0 +1,155 @@
+"""test_waiting - the viewer started with VINDRASOLEK_WAIT_FOR_EVENTS=1: asleep while nobody touches it, the
+same screens as without the variable, and a window uncovered while it sleeps showing the last frame"""
+
+import itertools
+import os
+import signal
+import sys
+import time
+import unittest
+from dataclasses import replace
+
+import harness
+import layout
+from harness import ViewerTestCase
+from xserver import XServer
+from layout import BRIGHT_GREEN, mouse_row
+from test_session import CONFIG, HEIGHT, WIDTH, Scene, band_line, mark_row, no_band_line, range_ends, shows
+
+WAITING = {"VINDRASOLEK_WAIT_FOR_EVENTS": "1"}
+# Empty is as good as unset, whatever the environment of the tests holds.
+NEVER_WAITING = {"VINDRASOLEK_WAIT_FOR_EVENTS": ""}
+# The small table with its four records 50 001 times over.
+MANY_RECORDS = harness.TABLE + b"".join(harness.TABLE.splitlines(keepends=True)[1:]) * 50000
+# A viewer left alone this long spends less CPU time than the limit: a resource bound, read from /proc.
+IDLE_SECONDS = 5.0
+IDLE_CPU_LIMIT = 0.05
+# The colour of the window put over the viewer's.
+COVER_WHITE = (255, 255, 255)
+# How long an uncovered window may take to show the last frame again.
+REPAINT_TIMEOUT = 5.0
+
+
+def cpu_seconds(pid):
+    """User and system time the process has spent, from /proc/PID/stat."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rpartition(")")[2].split()
+    # Fields 14 and 15 of the line; the split starts at field 3, the state.
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def same_picture(expected):
+    """A check that the picture is the expected one to the pixel; it names the first few that differ."""
+    def check(picture):
+        if picture.rgb == expected.rgb:
+            return []
+        differing = (f"pixel {x}, {y} is {picture.pixel(x, y)}, expected {expected.pixel(x, y)}"
+                     for y in range(expected.height) for x in range(expected.width)
+                     if picture.pixel(x, y) != expected.pixel(x, y))
+        return list(itertools.islice(differing, 8)) or ["the pictures differ in size"]
+    return check
+
+
+class WaitingViewer(ViewerTestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xserver = XServer(backing_store=False)
+
+    def start(self, env=WAITING):
+        viewer = self.viewer(config=CONFIG, data=harness.TABLE).start(env).wait_window()
+        viewer.wait_picture(shows(Scene()), "the plot as loaded")
+        return viewer
+
+    def end(self, viewer):
+        self.end_with_escape(viewer)
+        self.assertExitCode(viewer, 1)
+        self.assertEqual(viewer.log(), harness.normal_log(WIDTH, HEIGHT, "data.csv"))
+
+    def hover_north(self, viewer, percent=20):
+        x, y = Scene().axis_x("north"), mouse_row(HEIGHT, percent)
+        viewer.move(x, y)
+        return viewer.wait_picture(band_line(x, y), f"hover band at {x}, {y}")
+
+    def test_an_idle_viewer_sleeps_and_wakes_to_the_mouse(self):
+        viewer = self.start()
+        before = cpu_seconds(viewer.process.pid)
+        time.sleep(IDLE_SECONDS)
+        spent = cpu_seconds(viewer.process.pid) - before
+        print(f"CPU time of a viewer idle for {IDLE_SECONDS:.0f} s: {spent:.3f} s", file=sys.stderr)
+        self.assertLess(spent, IDLE_CPU_LIMIT)
+        self.assertTrue(viewer.running())
+        self.hover_north(viewer)
+        viewer.park()
+        viewer.wait_picture(shows(Scene()), "the band gone once the mouse leaves the plot")
+        self.end(viewer)
+
+    def test_a_window_uncovered_while_asleep_shows_the_last_frame(self):
+        # So many records that a frame takes long enough for screenshots to see the window before it ends.
+        viewer = self.viewer(config=CONFIG, data=MANY_RECORDS).start(WAITING).wait_window()
+        last = self.hover_north(viewer)
+        # The right half, away from the mouse: the viewer sees no pointer leave or enter, only the exposure.
+        (x, y), (width, height) = viewer.origin, viewer.size
+        left = width // 2
+        with viewer.xserver.cover(x + left, y, width - left, height):
+            viewer.wait_picture(lambda p: [] if p.count(COVER_WHITE, left, 0, width, 1) == width - left
+                                else ["the window is not covered"], "the cover over the window")
+        # The window system's repaint comes before the frame that the wake-up draws, and shows the last one:
+        # the half uncovered is never black, nor anything else than the cover or the last frame.
+        seen = []
+        def check(picture):
+            seen.append(picture)
+            return same_picture(last)(picture)
+        viewer.wait_picture(check, "the last frame after the cover went", REPAINT_TIMEOUT)
+        for picture in seen:
+            cover = picture.count(COVER_WHITE, left, 0, width, 1) == width - left
+            if not cover and picture.rgb != last.rgb:
+                path = os.path.join(harness.artifacts_dir(), "uncovered-window.png")
+                picture.save_png(path)
+                self.fail(f"the window showed neither the cover nor the last frame: {path}")
+        self.end(viewer)
+
+    def test_a_quit_signal_ends_a_sleeping_viewer_normally(self):
+        viewer = self.start()
+        os.kill(viewer.process.pid, signal.SIGTERM)
+        self.assertExitCode(viewer, 1)
+        self.assertEqual(viewer.log(), harness.normal_log(WIDTH, HEIGHT, "data.csv"))
+
+    def test_gestures_show_the_same_screens_with_and_without_waiting(self):
+        screens = {}
+        for mode, env in (("bare", NEVER_WAITING), ("waiting", WAITING)):
+            viewer = self.start(env)
+            screens[mode] = self.walk(viewer)
+            self.end(viewer)
+            viewer.close()
+        for step, (bare, waiting) in enumerate(zip(screens["bare"], screens["waiting"])):
+            if bare.rgb != waiting.rgb:
+                for mode, picture in (("bare", bare), ("waiting", waiting)):
+                    picture.save_png(os.path.join(harness.artifacts_dir(), f"same-screens-{step}-{mode}.png"))
+                self.fail(f"step {step}: {same_picture(bare)(waiting)[:4]}")
+
+    def walk(self, viewer):
+        """Screens of a few gestures, each taken once it shows what the gesture does."""
+        screens = [viewer.wait_picture(shows(Scene()), "the plot as loaded")]
+        screens.append(self.hover_north(viewer))
+        x, start, end = Scene().axis_x("north"), mouse_row(HEIGHT, 15), mouse_row(HEIGHT, 65)
+        viewer.move(x, start)
+        viewer.wait_picture(band_line(x, start), "hover at the drag's start")
+        viewer.key_down("Control_L")
+        viewer.wait_picture(no_band_line(x, start), "Ctrl held: the band gives way to the value")
+        viewer.press()
+        viewer.move(x, end)
+        ends = [mark_row("north", 15, False), mark_row("north", 65, False)]
+        screens.append(viewer.wait_picture(range_ends(x, ends, BRIGHT_GREEN), "the range dragged"))
+        viewer.release()
+        viewer.key_up("Control_L")
+        viewer.park()
+        ranged = replace(Scene(), drawn=frozenset({2, 3}), marks=(("north", 15, 65, BRIGHT_GREEN),))
+        screens.append(viewer.wait_picture(shows(ranged), "the range committed"))
+        viewer.click(ranged.axis_x("north"), layout.name_top(HEIGHT) + 8)
+        screens.append(viewer.wait_picture(shows(replace(ranged, flipped=frozenset({"north"}))), "north flipped"))
+        return screens
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
