@@ -73,5 +73,6 @@ int runViewer()
     if (!startUp(app)) return 0;
     EventPump pump = {&app, 0, 0};
     while (pump.poll()) drawFrame(app);
+    writeFindings(app);
     return 1;
 }
