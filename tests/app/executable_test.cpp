@@ -63,6 +63,16 @@ std::string normalRunLog(const std::string& dataLines = "Data file \"\" opened =
            dataLines + fontLine + fontLine + fontLine + shutdownLines();
 }
 
+// The two ways a run ends normally, each as the event that asks for it.
+struct NormalEnd {
+    const char* name;
+    void (*push)();
+};
+const NormalEnd normalEnds[] = {
+    {"window closed", [] { pushQuit(); }},
+    {"Escape released", [] { pushKey(SDL_KEYUP, SDLK_ESCAPE); }},
+};
+
 }  // namespace
 
 using Executable = InWorkingDirectory;
@@ -89,15 +99,7 @@ TEST_F(Executable, RunReturnsZeroWhenStartUpFails)
 
 TEST_F(Executable, RunReturnsOneWhenTheWindowIsClosedOrEscapeReleased)
 {
-    struct Case {
-        const char* name;
-        void (*push)();
-    };
-    const Case cases[] = {
-        {"window closed", [] { pushQuit(); }},
-        {"Escape released", [] { pushKey(SDL_KEYUP, SDLK_ESCAPE); }},
-    };
-    for (const Case& c : cases) {
+    for (const NormalEnd& c : normalEnds) {
         WorkingDirectory directory;
         installFont();
         // SDL's queue exists once video is initialised; start-up's own SDL_Init then finds it running.
@@ -116,15 +118,7 @@ TEST_F(Executable, RunReturnsOneWhenTheWindowIsClosedOrEscapeReleased)
 
 TEST_F(Executable, AfterANormalEndTheSelectionAndThePictureAreWrittenAndTheLogIsUnchanged)
 {
-    struct Case {
-        const char* name;
-        void (*push)();
-    };
-    const Case cases[] = {
-        {"window closed", [] { pushQuit(); }},
-        {"Escape released", [] { pushKey(SDL_KEYUP, SDLK_ESCAPE); }},
-    };
-    for (const Case& c : cases) {
+    for (const NormalEnd& c : normalEnds) {
         SCOPED_TRACE(c.name);
         WorkingDirectory directory;
         installFont();
