@@ -47,6 +47,8 @@ std::string encodePng(const RgbImage& image, std::string& failure)
     png.width = image.width;
     png.height = image.height;
     png.format = PNG_FORMAT_RGB;
+    // On plot frames the fast filter and compression measured about half the time, and no larger files.
+    png.flags = PNG_IMAGE_FLAG_FAST;
     if (image.width == 0 || image.height == 0 || image.rgb.size() != std::size_t{image.width} * image.height * 3) {
         failure = "no pixels to write";
         return {};
