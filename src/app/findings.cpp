@@ -47,11 +47,12 @@ void reportFailure(const char* variable, const std::string& reason)
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& failure)
 {
     // The new file is made beside the path, so the rename stays in one folder and replaces a link
-    // at the path instead of writing through it; O_EXCL refuses a name that already exists, link or not.
+    // at the path instead of writing through it; mkostemp's O_EXCL, and O_NOFOLLOW besides, refuse a
+    // name that already exists, link or not.
     const std::size_t slash = path.rfind('/');
     std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
                             ".vindrasolek-XXXXXX";
-    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    const int descriptor = mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) {
         failure = std::strerror(errno);
         return false;
