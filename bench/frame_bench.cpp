@@ -105,15 +105,23 @@ void benchSegments(benchmark::State& state, std::size_t records, LineDrawer draw
     state.counters["records"] = static_cast<double>(records);
 }
 
-// The selection a normal end writes, of the table with two all-of ranges and one any-of range.
-void benchSelection(benchmark::State& state, std::size_t records)
+// The viewer of the table in the ranges state; null, and the benchmark skipped, when it did not start.
+Application* rangesViewer(benchmark::State& state, std::size_t records)
 {
     Application* app = viewerFor(records);
     if (app == nullptr) {
         state.SkipWithError("the viewer did not start");
-        return;
+        return nullptr;
     }
     applyFrameState(*app, FrameState::Ranges);
+    return app;
+}
+
+// The selection a normal end writes, of the table with two all-of ranges and one any-of range.
+void benchSelection(benchmark::State& state, std::size_t records)
+{
+    Application* app = rangesViewer(state, records);
+    if (app == nullptr) return;
     std::size_t bytes = 0;
     for (auto _ : state) {
         const std::string csv = selectionCsv(*app);
@@ -127,12 +135,8 @@ void benchSelection(benchmark::State& state, std::size_t records)
 // The picture a normal end writes: the final frame drawn once more, read back and encoded as a PNG.
 void benchPicture(benchmark::State& state, std::size_t records)
 {
-    Application* app = viewerFor(records);
-    if (app == nullptr) {
-        state.SkipWithError("the viewer did not start");
-        return;
-    }
-    applyFrameState(*app, FrameState::Ranges);
+    Application* app = rangesViewer(state, records);
+    if (app == nullptr) return;
     std::string failure;
     for (auto _ : state) {
         drawFinalFrame(*app);
