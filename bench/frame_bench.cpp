@@ -1,4 +1,4 @@
-// frame_bench - Google Benchmark timings of whole frames and of the data file loader
+// frame_bench - Google Benchmark timings of whole frames, of the findings a normal end writes and of the loader
 // The tables come from table_generator, so every run measures the same bytes.
 
 #include <benchmark/benchmark.h>
@@ -105,6 +105,52 @@ void benchSegments(benchmark::State& state, std::size_t records, LineDrawer draw
     state.counters["records"] = static_cast<double>(records);
 }
 
+// The viewer of the table in the ranges state; null, and the benchmark skipped, when it did not start.
+Application* rangesViewer(benchmark::State& state, std::size_t records)
+{
+    Application* app = viewerFor(records);
+    if (app == nullptr) {
+        state.SkipWithError("the viewer did not start");
+        return nullptr;
+    }
+    applyFrameState(*app, FrameState::Ranges);
+    return app;
+}
+
+// The selection a normal end writes, of the table with two all-of ranges and one any-of range.
+void benchSelection(benchmark::State& state, std::size_t records)
+{
+    Application* app = rangesViewer(state, records);
+    if (app == nullptr) return;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string csv = selectionCsv(*app);
+        bytes = csv.size();
+        benchmark::DoNotOptimize(csv.data());
+    }
+    state.counters["records"] = static_cast<double>(records);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+// The picture a normal end writes: the final frame drawn once more, read back and encoded as a PNG.
+void benchPicture(benchmark::State& state, std::size_t records)
+{
+    Application* app = rangesViewer(state, records);
+    if (app == nullptr) return;
+    std::string failure;
+    for (auto _ : state) {
+        drawFinalFrame(*app);
+        const std::string png = encodePng(surfaceRgb(app->screen), failure);
+        if (png.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(png.data());
+    }
+    SDL_FillRect(app->screen, nullptr, 0);
+    state.counters["records"] = static_cast<double>(records);
+}
+
 // The loader's input, written once per run into the scratch directory.
 const std::string& loaderFile(std::size_t rows)
 {
@@ -154,6 +200,10 @@ void registerBenchmarks()
             const std::string name = "segments/" + std::to_string(records) + "/" + lineDrawerName(drawer);
             benchmark::RegisterBenchmark(name.c_str(), benchSegments, records, drawer)->Unit(benchmark::kMillisecond);
         }
+        benchmark::RegisterBenchmark(("selection/" + std::to_string(records)).c_str(), benchSelection, records)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("picture/" + std::to_string(records)).c_str(), benchPicture, records)
+            ->Unit(benchmark::kMillisecond);
     }
     for (std::size_t rows : {100000, 1000000}) {
         benchmark::RegisterBenchmark(("load/" + std::to_string(rows)).c_str(), benchLoad, rows)

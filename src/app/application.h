@@ -165,5 +165,19 @@ EventWait startEventWait(const char* value);
 // Returns at once when SDL or Xlib holds an event; otherwise sleeps until the X connection has input.
 void waitForEvents(const EventWait& wait);
 
+// The variables that ask for the selection and the picture of the final state, each naming a file.
+constexpr const char* selectionFileVariable = "VINDRASOLEK_SELECTION_FILE";
+constexpr const char* pictureFileVariable = "VINDRASOLEK_PICTURE_FILE";
+
+// Writes bytes to a new file beside path and renames it over path; on failure nothing is left and
+// failure says why.
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& failure);
+
+// Draws the frame of the current state once more on the screen, without the flip.
+void drawFinalFrame(const Application& app);
+
+// Writes the files the two variables ask for; a file that cannot be written gets one line on stderr.
+void writeFindings(const Application& app);
+
 // The whole program: 1 after the user quit, 0 after a failed start-up.
 int runViewer();

@@ -91,5 +91,6 @@ int runViewer()
             waitForEvents(wait);
         }
     }
+    writeFindings(app);
     return 1;
 }

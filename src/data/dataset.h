@@ -112,6 +112,13 @@ std::size_t recordCount(const Application& app);
 // all-of ranges holds its value) and the any-of test (no such column has any-of ranges, or one holds it).
 std::vector<std::uint8_t> recordsPassing(const Application& app);
 
+// The distinct column names in the order the header line first names them.
+std::vector<std::string> columnNamesInFileOrder(const Application& app);
+
+// The header of the distinct names, then every record that passes both filters, as LF-ended lines of
+// comma-joined cell texts; a column without a cell for the record gives an empty field.
+std::string selectionCsv(const Application& app);
+
 // The entry of a per-column map for the name; null when there is none. A lookup never adds a key.
 template <typename Value>
 const Value* findColumn(const std::map<std::string, Value>& map, const std::string& name)

@@ -95,6 +95,21 @@ std::int64_t axisNameTop(const Application& app);
 // Left edge of a text of width w centred on x, unclamped (the axis names' hit rectangles use it).
 std::int64_t centredLeft(std::int64_t x, int w);
 
+// --- Picture ---
+
+// Pixels as 8-bit red, green and blue, three bytes each, rows from the top.
+struct RgbImage {
+    std::uint32_t width;
+    std::uint32_t height;
+    std::vector<std::uint8_t> rgb;
+};
+
+// The surface's pixels in RGB (the surface locked while read); empty for a null surface.
+RgbImage surfaceRgb(SDL_Surface* surface);
+
+// The bytes of a PNG file holding the image as 8-bit RGB; empty, with failure saying why, when it cannot.
+std::string encodePng(const RgbImage& image, std::string& failure);
+
 // --- Frame ---
 
 // Draws axes, labels, names, record segments and range marks, then the pointer feedback.

@@ -12,6 +12,7 @@ import time
 import unittest
 
 import layout
+from picture import Picture
 from xserver import STEP_TIMEOUT, XServer, artifacts_dir, make_directory, remove_directory, required_tool
 from xserver import start_process, stop_process, wait_until
 
@@ -82,6 +83,26 @@ def font_file():
     if not path or not os.path.isfile(path):
         raise AssertionError("VINDRASOLEK_TEST_FONT must name DejaVuSans.ttf")
     return path
+
+
+# --- PNG files ---
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+PNG_RGB = 2  # the colour type of RGB without alpha or palette
+
+
+def png_header(data):
+    """(width, height, bit depth, colour type) from a PNG's signature and its leading IHDR chunk."""
+    if data[:8] != PNG_SIGNATURE or data[12:16] != b"IHDR":
+        raise AssertionError(f"not a PNG: {data[:16]!r}")
+    return (int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big"), data[24], data[25])
+
+
+def png_picture(data):
+    """A PNG's pixels as a Picture, decoded by ImageMagick."""
+    ppm = subprocess.run([required_tool("convert"), "png:-", "-depth", "8", "ppm:-"], input=data,
+                         capture_output=True, check=True, timeout=STEP_TIMEOUT).stdout
+    return Picture.from_ppm(ppm)
 
 
 class Viewer:
@@ -217,6 +238,11 @@ class Viewer:
                 return log.read()
         except FileNotFoundError:
             return None
+
+    def file(self, name):
+        """A file of the working directory, as bytes."""
+        with open(os.path.join(self.directory, name), "rb") as data:
+            return data.read()
 
     def data_now(self):
         with open(os.path.join(self.directory, self.data_name), "rb") as data:

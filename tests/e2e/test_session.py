@@ -1,4 +1,4 @@
-"""test_session - a user works the plot of a small table with the mouse, Ctrl and Alt, and sees the result
+"""test_session - a user works the plot of a small table with the mouse, Ctrl and Alt, sees the result, takes it out
 Every column spans 0 to 100 and the window is 1000 by 400, so a value v stands at row 320 - 3v upright
 and 20 + 3v flipped, and each whole percent of mouse height is three pixel rows."""
 
@@ -193,11 +193,15 @@ def no_range_ends(x, rows):
                             if picture.pixel(x + dx, y) in (BRIGHT_GREEN, SKY_BLUE)]
 
 
-class UserSession(ViewerTestCase):
+class PlotSession(ViewerTestCase):
+    """The viewer on the small table, and the gestures the tests are made of."""
+
+    # Variables the viewer starts with besides the X server's.
+    extra_env = {}
 
     def setUp(self):
         super().setUp()
-        self.session = self.viewer(config=CONFIG, data=harness.TABLE).start().wait_window()
+        self.session = self.viewer(config=CONFIG, data=harness.TABLE).start(self.extra_env).wait_window()
         self.session.park()
         self.expect(Scene(), "the plot as loaded")
 
@@ -256,6 +260,10 @@ class UserSession(ViewerTestCase):
                  if column == name and low <= percent <= high for end in (low, high)]
         self.session.wait_picture(no_range_ends(x, ticks), f"ranges on {name} at {percent} removed")
         self.session.park()
+
+
+
+class UserSession(PlotSession):
 
     def test_hovering_lights_the_records_in_the_band(self):
         # Mouse at whole percent 20 of north: the band spans 16 to 24 and holds record 2 alone.
@@ -358,6 +366,34 @@ class UserSession(ViewerTestCase):
 
         # Restore clears the all-of range and keeps the any-of one.
         self.click_bar_item("Restore", scene, "Restore keeps the any-of range")
+
+
+class Findings(PlotSession):
+    """The selection and the picture the viewer writes after a normal end, in its working directory."""
+
+    extra_env = {"VINDRASOLEK_SELECTION_FILE": "selection.csv", "VINDRASOLEK_PICTURE_FILE": "picture.png"}
+
+    def mark_and_end(self, end):
+        # Ctrl on north over 15..65 keeps records 2 and 3; Alt on east over 25..85 keeps both of them.
+        self.mark_range("Control_L", "north", Scene(), 15, 65, BRIGHT_GREEN)
+        self.mark_range("Alt_L", "east", Scene(), 25, 85, SKY_BLUE)
+        scene = Scene(drawn=frozenset({2, 3}), marks=(("north", 15, 65, BRIGHT_GREEN), ("east", 25, 85, SKY_BLUE)))
+        last_frame = self.expect(scene, "both ranges marked")
+        end()
+        self.assertExitCode(self.session, 1)
+        self.assertEqual(self.session.file("selection.csv"), b"north,east,south\n20,80,40\n60,30,70\n")
+        png = self.session.file("picture.png")
+        self.assertEqual(harness.png_header(png), (WIDTH, HEIGHT, 8, harness.PNG_RGB))
+        picture = harness.png_picture(png)
+        differing = [(x, y) for y in range(HEIGHT) for x in range(WIDTH)
+                     if picture.pixel(x, y) != last_frame.pixel(x, y)]
+        self.assertEqual(differing[:5], [], f"{len(differing)} pixels differ from the last frame on the screen")
+
+    def test_escape_writes_the_passing_records_and_the_last_frame(self):
+        self.mark_and_end(lambda: self.end_with_escape(self.session))
+
+    def test_the_close_button_writes_them_too(self):
+        self.mark_and_end(lambda: self.session.xserver.send_delete_window(self.session.window))
 
 
 if __name__ == "__main__":

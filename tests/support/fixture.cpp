@@ -93,18 +93,23 @@ std::unique_ptr<Application> startViewer(const ViewerSetup& setup)
     return app;
 }
 
-VideoDriver::VideoDriver(const char* name) : wasSet_(std::getenv("SDL_VIDEODRIVER") != nullptr)
+ScopedVariable::ScopedVariable(const char* name, const char* value)
+    : name_(name), wasSet_(std::getenv(name) != nullptr)
 {
-    if (wasSet_) previous_ = std::getenv("SDL_VIDEODRIVER");
-    setenv("SDL_VIDEODRIVER", name, 1);
+    if (wasSet_) previous_ = std::getenv(name);
+    if (value != nullptr) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
 }
 
-VideoDriver::~VideoDriver()
+ScopedVariable::~ScopedVariable()
 {
     if (wasSet_) {
-        setenv("SDL_VIDEODRIVER", previous_.c_str(), 1);
+        setenv(name_.c_str(), previous_.c_str(), 1);
     } else {
-        unsetenv("SDL_VIDEODRIVER");
+        unsetenv(name_.c_str());
     }
 }
 

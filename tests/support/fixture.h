@@ -47,17 +47,24 @@ struct ViewerSetup {
 // and runs startUp; the test fails when start-up fails.
 std::unique_ptr<Application> startViewer(const ViewerSetup& setup);
 
-// Sets SDL_VIDEODRIVER for the object's lifetime, then restores the value it had.
-class VideoDriver {
+// Sets an environment variable (unsets it for a null value) for the object's lifetime, then restores it.
+class ScopedVariable {
 public:
-    explicit VideoDriver(const char* name);
-    ~VideoDriver();
-    VideoDriver(const VideoDriver&) = delete;
-    VideoDriver& operator=(const VideoDriver&) = delete;
+    ScopedVariable(const char* name, const char* value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    std::string name_;
     bool wasSet_;
     std::string previous_;
+};
+
+// Sets SDL_VIDEODRIVER for the object's lifetime, then restores the value it had.
+class VideoDriver : public ScopedVariable {
+public:
+    explicit VideoDriver(const char* name) : ScopedVariable("SDL_VIDEODRIVER", name) {}
 };
 
 // A test whose working directory is its own temporary directory.
