@@ -16,6 +16,20 @@
 
 #include "data/dataset.h"
 
+// The colours start-up gives the Application's Palette members.
+namespace palette {
+constexpr SDL_Color darkGreen = {70, 120, 70, 0};
+constexpr SDL_Color paleGreen = {190, 240, 190, 0};
+constexpr SDL_Color offWhite = {250, 250, 250, 0};
+constexpr SDL_Color midGray = {110, 110, 110, 0};
+constexpr SDL_Color dimGray = {100, 100, 100, 0};
+constexpr SDL_Color paleRed = {255, 201, 201, 0};
+constexpr SDL_Color lightGray = {240, 240, 240, 0};
+constexpr SDL_Color nearBlack = {20, 20, 20, 0};
+constexpr SDL_Color brightGreen = {0, 230, 0, 0};
+constexpr SDL_Color skyBlue = {110, 200, 240, 0};
+}  // namespace palette
+
 // The log file: one message per line, each flushed at once; writes to a file that failed to open vanish.
 struct Logger {
     explicit Logger(const std::string& fileName);

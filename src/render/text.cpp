@@ -8,19 +8,19 @@
 
 namespace {
 
-// SDL 1.2 keeps a surface's pitch in 16 bits; a 32-bit image wider than this would wrap it and
-// SDL_ttf would write past the pixel buffer, so such a text gets no image.
-constexpr int widestImage = 16000;
-constexpr int tallestImage = 16000;
-
-// True when SDL_ttf can turn the text, at the font's current outline, into a surface safely.
+// True when SDL_ttf can turn the text, at the font's current outline, into a surface safely: an image
+// wider than a pitch can hold would wrap it, and SDL_ttf would write past the pixel buffer.
 bool fitsInSurface(TTF_Font* font, const std::string& text, int outlineWidth)
 {
     int w = 0;
     int h = 0;
     if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return false;
-    const int rim = 2 * outlineWidth + 2;
-    return w >= 0 && h >= 0 && w <= widestImage - rim && h <= tallestImage - rim;
+    // Room for the rim on both sides and a pixel of rounding either way.
+    const std::int64_t rim = 2 * std::int64_t{outlineWidth} + 2;
+    if (w < 0 || h < 0) return false;
+    const std::int64_t width = w + rim;
+    const std::int64_t height = h + rim;
+    return width <= widestSurface && width * widestPixelBytes * height <= largestPixelOffset;
 }
 
 // Blits the letters onto the rim with their top-left corner at (offset, offset), through a view of
@@ -48,6 +48,41 @@ void copyOntoRim(SDL_Surface* letters, SDL_Surface* rim, int offset)
 
 }  // namespace
 
+TextStyle labelStyle(const Application& app)
+{
+    return {app.labelFont, app.lightGray, app.nearBlack, 1};
+}
+
+TextStyle nameStyle(const Application& app)
+{
+    return {app.uiFont, app.paleGreen, app.dimGray, 1};
+}
+
+TextStyle readoutStyle(const Application& app)
+{
+    return {app.readoutFont, app.lightGray, app.nearBlack, 2};
+}
+
+TextStyle shownLegendStyle(const Application& app)
+{
+    return {app.uiFont, app.offWhite, app.dimGray, 1};
+}
+
+TextStyle hiddenLegendStyle(const Application& app)
+{
+    return {app.uiFont, app.midGray, app.nearBlack, 1};
+}
+
+TextStyle legendStyle(const Application& app, bool hidden)
+{
+    return hidden ? hiddenLegendStyle(app) : shownLegendStyle(app);
+}
+
+TextStyle buttonStyle(const Application& app)
+{
+    return {app.uiFont, app.paleRed, app.dimGray, 1};
+}
+
 SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
                                 SDL_Color outline, int outlineWidth)
 {
@@ -70,9 +105,9 @@ SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Col
     return rim;
 }
 
-SDL_Surface* renderAxisName(const Application& app, const std::string& name)
+SDL_Surface* renderText(const TextStyle& style, const std::string& text)
 {
-    return renderOutlinedText(app.uiFont, name, app.paleGreen, app.dimGray, 1);
+    return renderOutlinedText(style.font, text, style.fill, style.outline, style.outlineWidth);
 }
 
 void placeImage(const Application& app, SDL_Surface* image, std::int64_t x, std::int64_t y)
