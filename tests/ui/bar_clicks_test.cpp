@@ -22,9 +22,10 @@ TEST_F(BarClicks, ALegendClickHidesItsAxisAndTheOthersRespace)
     EXPECT_TRUE(pixelIs(app->screen, 32, 100, app->darkGreen, "legend-hide"));
     EXPECT_TRUE(pixelIs(app->screen, 968, 100, app->darkGreen, "legend-hide"));
     EXPECT_TRUE(pixelIs(app->screen, 500, 100, {0, 0, 0, 0}, "legend-hide"));
+    const TextStyle button = buttonStyle(*app);
     const SurfacePtr expected =
         barPicture(*app, {{"a", shownLegendStyle(*app)}, {"b", hiddenLegendStyle(*app)}, {"c", shownLegendStyle(*app)},
-                          {"Reverse", buttonStyle(*app)}, {"Restore", buttonStyle(*app)}, {"Flip", buttonStyle(*app)}});
+                          {"Reverse", button}, {"Restore", button}, {"Flip", button}});
     EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, static_cast<int>(controlBarTop(*app)), 1000, height, "legend-hidden-bar"));
 
     gestures->click(centreOf(legendB).x, centreOf(legendB).y);

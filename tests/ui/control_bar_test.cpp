@@ -170,9 +170,10 @@ TEST_F(ControlBar, HidingAColumnRecoloursItsEntryAndMovesNothing)
     for (bool hidden : {true, false}) {
         app->axes[2].visible = !hidden;  // c
         const TextStyle c = hidden ? hiddenLegendStyle(*app) : shownLegendStyle(*app);
+        const TextStyle button = buttonStyle(*app);
         const SurfacePtr expected =
             barPicture(*app, {{"a", shownLegendStyle(*app)}, {"b", shownLegendStyle(*app)}, {"c", c},
-                              {"Reverse", buttonStyle(*app)}, {"Restore", buttonStyle(*app)}, {"Flip", buttonStyle(*app)}});
+                              {"Reverse", button}, {"Restore", button}, {"Flip", button}});
         clearScreen(*app);
         drawControlBar(*app);
         EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, 0, width, height, hidden ? "bar-hidden" : "bar-shown"))
