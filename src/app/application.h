@@ -80,6 +80,12 @@ struct Application {
     std::map<std::string, CellList> columns;
     double allOfAnchor, allOfCurrent;
     double anyOfAnchor, anyOfCurrent;
+    // Each font's outlined twin: the same file and size with the rim's outline set once, so that no text
+    // changes an outline and SDL_ttf's glyph caches stay warm. Null exactly when the font is, or when the
+    // twin failed to open.
+    TTF_Font* uiRimFont;
+    TTF_Font* labelRimFont;
+    TTF_Font* readoutRimFont;
 };
 
 // Reads the configuration, starts SDL and SDL_ttf, opens the window, loads the data, opens the fonts.
@@ -102,6 +108,10 @@ void setCaption(const std::string& text);
 
 // Opens family + ".ttf" at the size and logs the outcome; null when it failed.
 TTF_Font* openFont(Application& app, int pointSize, const std::string& family);
+
+// Opens the font's twin from the same file at the same size with its outline set to outlineWidth,
+// writing no log line; null when the font is null or the twin fails to open.
+TTF_Font* openOutlinedTwin(const TTF_Font* font, int pointSize, const std::string& family, int outlineWidth);
 
 // Calls visit(field) for every non-empty run of bytes between delimiters, in order.
 template <typename Visit>

@@ -26,6 +26,10 @@ constexpr Uint32 initFlags = SDL_INIT_TIMER | SDL_INIT_VIDEO;
 constexpr Uint32 videoFlags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr Uint32 softwareVideoFlags = SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr double dragStartValue = -100.0;
+const char* const fontFamily = "tahoma";
+constexpr int uiPointSize = 13;
+constexpr int labelPointSize = 11;
+constexpr int readoutPointSize = 13;
 
 // A window whose pitch or whose last byte passes SDL's limits has rows no blit reaches safely.
 bool blitsCanAddress(int width, int height)
@@ -60,9 +64,12 @@ bool startUp(Application& app)
     if (!setVideoMode(app, app.windowWidth, app.windowHeight, app.bitsPerPixel)) return false;
     setCaption("Vindrasolek");
     loadDataFile(app, dataPath);
-    app.uiFont = openFont(app, 13, "tahoma");
-    app.labelFont = openFont(app, 11, "tahoma");
-    app.readoutFont = openFont(app, 13, "tahoma");
+    app.uiFont = openFont(app, uiPointSize, fontFamily);
+    app.labelFont = openFont(app, labelPointSize, fontFamily);
+    app.readoutFont = openFont(app, readoutPointSize, fontFamily);
+    app.uiRimFont = openOutlinedTwin(app.uiFont, uiPointSize, fontFamily, uiRimWidth);
+    app.labelRimFont = openOutlinedTwin(app.labelFont, labelPointSize, fontFamily, labelRimWidth);
+    app.readoutRimFont = openOutlinedTwin(app.readoutFont, readoutPointSize, fontFamily, readoutRimWidth);
     setPalette(app);
     app.allOfAnchor = app.allOfCurrent = dragStartValue;
     app.anyOfAnchor = app.anyOfCurrent = dragStartValue;
@@ -159,4 +166,13 @@ TTF_Font* openFont(Application& app, int pointSize, const std::string& family)
         app.logger.writeLine(fontDone + fileName + fontDoneEnd);
     }
     return font;
+}
+
+TTF_Font* openOutlinedTwin(const TTF_Font* font, int pointSize, const std::string& family, int outlineWidth)
+{
+    if (font == nullptr) return nullptr;
+    const std::unique_ptr<char[]> path = toCString(family + ".ttf");
+    TTF_Font* twin = TTF_OpenFont(path.get(), pointSize);
+    if (twin != nullptr) TTF_SetFontOutline(twin, outlineWidth);
+    return twin;
 }

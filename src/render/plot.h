@@ -29,12 +29,20 @@ constexpr std::int64_t largestCoordinate = 32767;
 
 // --- Text ---
 
-// How one kind of text is drawn: its font, the letters' colour, and the colour and width of their rim.
+// Rim widths of the texts: the value labels' in labelFont, the read-outs' in readoutFont, and every
+// other text's in uiFont. Each font's outlined twin is opened with its width.
+constexpr int labelRimWidth = 1;
+constexpr int readoutRimWidth = 2;
+constexpr int uiRimWidth = 1;
+
+// How one kind of text is drawn: its font, the letters' colour, the colour and width of their rim, and
+// the font's outlined twin that renders the rim (null where there is none).
 struct TextStyle {
     TTF_Font* font;
     SDL_Color fill;
     SDL_Color outline;
     int outlineWidth;
+    TTF_Font* rimFont;
 };
 
 // The value labels at the axis ends.
@@ -63,7 +71,8 @@ TextStyle buttonStyle(const Application& app);
 SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
                                 SDL_Color outline, int outlineWidth);
 
-// The text's image in the style, as renderOutlinedText makes it; drawing and measuring both use it.
+// The text's image in the style, byte for byte as renderOutlinedText makes it, the rim rendered from the
+// twin when the style has one of its width; drawing and measuring both use it.
 SDL_Surface* renderText(const TextStyle& style, const std::string& text);
 
 // Blits the whole image with its top-left corner at (x, y), then frees it; null draws nothing.

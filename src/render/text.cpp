@@ -46,31 +46,44 @@ void copyOntoRim(SDL_Surface* letters, SDL_Surface* rim, int offset)
     SDL_UnlockSurface(rim);
 }
 
+// Renders the letters without outline and copies them onto the rim; frees the rim when they fail.
+SDL_Surface* withLetters(SDL_Surface* rim, TTF_Font* font, const std::string& text, SDL_Color fill, int outlineWidth)
+{
+    SDL_Surface* letters = TTF_RenderUTF8_Blended(font, text.c_str(), fill);
+    if (letters == nullptr) {
+        SDL_FreeSurface(rim);
+        return nullptr;
+    }
+    copyOntoRim(letters, rim, outlineWidth);
+    SDL_FreeSurface(letters);
+    return rim;
+}
+
 }  // namespace
 
 TextStyle labelStyle(const Application& app)
 {
-    return {app.labelFont, app.lightGray, app.nearBlack, 1};
+    return {app.labelFont, app.lightGray, app.nearBlack, labelRimWidth, app.labelRimFont};
 }
 
 TextStyle nameStyle(const Application& app)
 {
-    return {app.uiFont, app.paleGreen, app.dimGray, 1};
+    return {app.uiFont, app.paleGreen, app.dimGray, uiRimWidth, app.uiRimFont};
 }
 
 TextStyle readoutStyle(const Application& app)
 {
-    return {app.readoutFont, app.lightGray, app.nearBlack, 2};
+    return {app.readoutFont, app.lightGray, app.nearBlack, readoutRimWidth, app.readoutRimFont};
 }
 
 TextStyle shownLegendStyle(const Application& app)
 {
-    return {app.uiFont, app.offWhite, app.dimGray, 1};
+    return {app.uiFont, app.offWhite, app.dimGray, uiRimWidth, app.uiRimFont};
 }
 
 TextStyle hiddenLegendStyle(const Application& app)
 {
-    return {app.uiFont, app.midGray, app.nearBlack, 1};
+    return {app.uiFont, app.midGray, app.nearBlack, uiRimWidth, app.uiRimFont};
 }
 
 TextStyle legendStyle(const Application& app, bool hidden)
@@ -80,7 +93,7 @@ TextStyle legendStyle(const Application& app, bool hidden)
 
 TextStyle buttonStyle(const Application& app)
 {
-    return {app.uiFont, app.paleRed, app.dimGray, 1};
+    return {app.uiFont, app.paleRed, app.dimGray, uiRimWidth, app.uiRimFont};
 }
 
 SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
@@ -94,20 +107,24 @@ SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Col
     // Every later use of the font, by any caller, starts from no outline.
     TTF_SetFontOutline(font, 0);
     if (rim == nullptr) return nullptr;
-
-    SDL_Surface* letters = TTF_RenderUTF8_Blended(font, text.c_str(), fill);
-    if (letters == nullptr) {
-        SDL_FreeSurface(rim);
-        return nullptr;
-    }
-    copyOntoRim(letters, rim, outlineWidth);
-    SDL_FreeSurface(letters);
-    return rim;
+    return withLetters(rim, font, text, fill, outlineWidth);
 }
 
 SDL_Surface* renderText(const TextStyle& style, const std::string& text)
 {
-    return renderOutlinedText(style.font, text, style.fill, style.outline, style.outlineWidth);
+    // Without a twin whose outline is the rim's width, or with a font left outlined by someone else,
+    // the rim takes the font's own outline for the call.
+    TTF_Font* twin = style.rimFont;
+    if (style.font == nullptr || twin == nullptr || TTF_GetFontOutline(twin) != style.outlineWidth ||
+        TTF_GetFontOutline(style.font) != 0) {
+        return renderOutlinedText(style.font, text, style.fill, style.outline, style.outlineWidth);
+    }
+    // The same two images as renderOutlinedText's, the rim from the twin: no outline changes, so
+    // neither font's glyph cache is emptied.
+    SDL_Surface* rim = nullptr;
+    if (fitsInSurface(twin, text, style.outlineWidth)) rim = TTF_RenderUTF8_Blended(twin, text.c_str(), style.outline);
+    if (rim == nullptr) return nullptr;
+    return withLetters(rim, style.font, text, style.fill, style.outlineWidth);
 }
 
 void placeImage(const Application& app, SDL_Surface* image, std::int64_t x, std::int64_t y)
