@@ -11,14 +11,9 @@ _NUMBERS = _BUILT["numbers"]
 _COLOURS = {name: tuple(rgb) for name, rgb in _BUILT["colours"].items()}
 
 # Every colour the viewer draws with, as (red, green, blue); black is the cleared screen.
-BLACK = _COLOURS["black"]
-DARK_GREEN = _COLOURS["darkGreen"]
-OFF_WHITE = _COLOURS["offWhite"]
-MID_GRAY = _COLOURS["midGray"]
-PALE_RED = _COLOURS["paleRed"]
-LIGHT_GRAY = _COLOURS["lightGray"]
-BRIGHT_GREEN = _COLOURS["brightGreen"]
-SKY_BLUE = _COLOURS["skyBlue"]
+BLACK, DARK_GREEN, OFF_WHITE, MID_GRAY, PALE_RED, LIGHT_GRAY, BRIGHT_GREEN, SKY_BLUE = (
+    _COLOURS[name] for name in ("black", "darkGreen", "offWhite", "midGray", "paleRed", "lightGray", "brightGreen",
+                                "skyBlue"))
 
 # The first shown axis stands this far from the left edge, the last as far from the right one.
 FIRST_AXIS_X = _NUMBERS["firstAxisX"]
