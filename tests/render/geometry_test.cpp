@@ -68,7 +68,8 @@ TEST_F(WorkedLayout, AThousandByFourHundredWithFiveAxes)
     // The control bar's row is 370; its first item starts at x 15 and the next 15 pixels after it ends.
     EXPECT_EQ(controlBarTop(*app), 370);
     std::vector<TextRect> items;
-    walkControlBar(*app, [&items](const ControlBarItem&, const TextRect& rect, SDL_Surface*) { items.push_back(rect); });
+    walkControlBar(*app,
+                   [&items](const ControlBarItem&, const TextRect& rect, SDL_Surface*) { items.push_back(rect); });
     ASSERT_EQ(items.size(), 8u);
     EXPECT_EQ(items[0].x, 15);
     EXPECT_EQ(items[0].y, 370);
