@@ -79,6 +79,78 @@ void benchFrame(benchmark::State& state, std::size_t records, FrameState frameSt
     state.counters["records"] = static_cast<double>(records);
 }
 
+// Whether a measured frame's texts render their rims from the fonts' outlined twins, whose glyph caches
+// stay warm, or cold, each text setting and resetting its font's outline as the viewer did before the twins.
+enum class Glyphs { Warm, Cold };
+
+const char* glyphsName(Glyphs glyphs)
+{
+    return glyphs == Glyphs::Warm ? "warm" : "cold";
+}
+
+// Takes the twins out of the Application for the object's lifetime, so every text's rim falls back to
+// its font's own outline; they are put back, still open, at the end.
+class WithoutTwins {
+public:
+    explicit WithoutTwins(Application& app)
+        : app_(app), twins_{app.uiRimFont, app.labelRimFont, app.readoutRimFont}
+    {
+        app.uiRimFont = app.labelRimFont = app.readoutRimFont = nullptr;
+    }
+    ~WithoutTwins()
+    {
+        app_.uiRimFont = twins_[0];
+        app_.labelRimFont = twins_[1];
+        app_.readoutRimFont = twins_[2];
+    }
+    WithoutTwins(const WithoutTwins&) = delete;
+    WithoutTwins& operator=(const WithoutTwins&) = delete;
+
+private:
+    Application& app_;
+    TTF_Font* twins_[3];
+};
+
+// The same frame with warm and with cold glyphs must give the same pixels before either is timed.
+bool glyphsAgree(Application& app)
+{
+    SDL_FillRect(app.screen, nullptr, 0);
+    drawPlot(app);
+    drawControlBar(app);
+    const BenchSurface warm(SDL_ConvertSurface(app.screen, app.screen->format, SDL_SWSURFACE), SDL_FreeSurface);
+    SDL_FillRect(app.screen, nullptr, 0);
+    {
+        const WithoutTwins without(app);
+        drawPlot(app);
+        drawControlBar(app);
+    }
+    const bool same = warm != nullptr && sameColours(app.screen, warm.get());
+    SDL_FillRect(app.screen, nullptr, 0);
+    return same;
+}
+
+// Whole frames of a table of one record, almost all of whose time goes to its texts.
+void benchGlyphs(benchmark::State& state, FrameState frameState, Glyphs glyphs)
+{
+    Application* app = viewerFor(1);
+    if (app == nullptr || app->uiRimFont == nullptr || app->labelRimFont == nullptr ||
+        app->readoutRimFont == nullptr) {
+        state.SkipWithError("the viewer did not start with its fonts and their twins");
+        return;
+    }
+    applyFrameState(*app, frameState);
+    if (!glyphsAgree(*app)) {
+        state.SkipWithError("warm and cold glyphs drew different frames");
+        return;
+    }
+    std::unique_ptr<WithoutTwins> without;
+    if (glyphs == Glyphs::Cold) without = std::make_unique<WithoutTwins>(*app);
+    for (auto _ : state) {
+        drawFrameOn(*app, nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+
 // Only the record segments of every pair of axes: the line drawing of a frame without ranges or hover.
 void benchSegments(benchmark::State& state, std::size_t records, LineDrawer drawer)
 {
@@ -204,6 +276,12 @@ void registerBenchmarks()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("picture/" + std::to_string(records)).c_str(), benchPicture, records)
             ->Unit(benchmark::kMillisecond);
+    }
+    for (FrameState frameState : {FrameState::NoRanges, FrameState::Hover}) {
+        for (Glyphs glyphs : {Glyphs::Warm, Glyphs::Cold}) {
+            const std::string name = std::string("glyphs/1/") + frameStateName(frameState) + "/" + glyphsName(glyphs);
+            benchmark::RegisterBenchmark(name.c_str(), benchGlyphs, frameState, glyphs)->Unit(benchmark::kMillisecond);
+        }
     }
     for (std::size_t rows : {100000, 1000000}) {
         benchmark::RegisterBenchmark(("load/" + std::to_string(rows)).c_str(), benchLoad, rows)

@@ -53,13 +53,16 @@ Application::Application()
       allOfAnchor(0.0),
       allOfCurrent(0.0),
       anyOfAnchor(0.0),
-      anyOfCurrent(0.0)
+      anyOfCurrent(0.0),
+      uiRimFont(nullptr),
+      labelRimFont(nullptr),
+      readoutRimFont(nullptr)
 {
 }
 
 Application::~Application()
 {
-    for (TTF_Font* font : {uiFont, labelFont, readoutFont}) {
+    for (TTF_Font* font : {uiFont, labelFont, readoutFont, uiRimFont, labelRimFont, readoutRimFont}) {
         if (font != nullptr) TTF_CloseFont(font);
     }
     // Both calls are harmless when start-up never reached the libraries or already quit SDL.

@@ -16,6 +16,20 @@
 
 #include "data/dataset.h"
 
+// The colours start-up gives the Application's Palette members.
+namespace palette {
+constexpr SDL_Color darkGreen = {70, 120, 70, 0};
+constexpr SDL_Color paleGreen = {190, 240, 190, 0};
+constexpr SDL_Color offWhite = {250, 250, 250, 0};
+constexpr SDL_Color midGray = {110, 110, 110, 0};
+constexpr SDL_Color dimGray = {100, 100, 100, 0};
+constexpr SDL_Color paleRed = {255, 201, 201, 0};
+constexpr SDL_Color lightGray = {240, 240, 240, 0};
+constexpr SDL_Color nearBlack = {20, 20, 20, 0};
+constexpr SDL_Color brightGreen = {0, 230, 0, 0};
+constexpr SDL_Color skyBlue = {110, 200, 240, 0};
+}  // namespace palette
+
 // The log file: one message per line, each flushed at once; writes to a file that failed to open vanish.
 struct Logger {
     explicit Logger(const std::string& fileName);
@@ -66,6 +80,12 @@ struct Application {
     std::map<std::string, CellList> columns;
     double allOfAnchor, allOfCurrent;
     double anyOfAnchor, anyOfCurrent;
+    // Each font's outlined twin: the same file and size with the rim's outline set once, so that no text
+    // changes an outline and SDL_ttf's glyph caches stay warm. Null exactly when the font is, or when the
+    // twin failed to open.
+    TTF_Font* uiRimFont;
+    TTF_Font* labelRimFont;
+    TTF_Font* readoutRimFont;
 };
 
 // Reads the configuration, starts SDL and SDL_ttf, opens the window, loads the data, opens the fonts.
@@ -88,6 +108,10 @@ void setCaption(const std::string& text);
 
 // Opens family + ".ttf" at the size and logs the outcome; null when it failed.
 TTF_Font* openFont(Application& app, int pointSize, const std::string& family);
+
+// Opens the font's twin from the same file at the same size with its outline set to outlineWidth,
+// writing no log line; null when the font is null or the twin fails to open.
+TTF_Font* openOutlinedTwin(const TTF_Font* font, int pointSize, const std::string& family, int outlineWidth);
 
 // Calls visit(field) for every non-empty run of bytes between delimiters, in order.
 template <typename Visit>

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "render/plot.h"
+
 namespace {
 
 // Log texts, split where a hex escape would otherwise swallow the next letter.
@@ -24,34 +26,32 @@ constexpr Uint32 initFlags = SDL_INIT_TIMER | SDL_INIT_VIDEO;
 constexpr Uint32 videoFlags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr Uint32 softwareVideoFlags = SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr double dragStartValue = -100.0;
+const char* const fontFamily = "tahoma";
+constexpr int uiPointSize = 13;
+constexpr int labelPointSize = 11;
+constexpr int readoutPointSize = 13;
 
-// SDL 1.2 keeps a surface's pitch in 16 bits, and its blitters (and SDL2's under sdl12-compat) find
-// a row's first byte as y * pitch in a signed 32-bit int. A window whose pitch or whose last byte
-// passes either limit has rows no blit reaches safely. Four bytes is SDL 1.2's widest pixel.
-constexpr std::int64_t widestPixelBytes = 4;
-constexpr std::int64_t largestPitch = 0xFFFF;
-constexpr std::int64_t largestOffset = 0x7FFFFFFF;
-
+// A window whose pitch or whose last byte passes SDL's limits has rows no blit reaches safely.
 bool blitsCanAddress(int width, int height)
 {
     // A surface without rows or columns gives a blit nothing to reach.
     if (width == 0 || height == 0) return true;
     const std::int64_t pitch = std::int64_t{width} * widestPixelBytes;
-    return pitch <= largestPitch && pitch * height <= largestOffset;
+    return pitch <= largestPitch && pitch * height <= largestPixelOffset;
 }
 
 void setPalette(Application& app)
 {
-    app.darkGreen = {70, 120, 70, 0};
-    app.paleGreen = {190, 240, 190, 0};
-    app.offWhite = {250, 250, 250, 0};
-    app.midGray = {110, 110, 110, 0};
-    app.dimGray = {100, 100, 100, 0};
-    app.paleRed = {255, 201, 201, 0};
-    app.lightGray = {240, 240, 240, 0};
-    app.nearBlack = {20, 20, 20, 0};
-    app.brightGreen = {0, 230, 0, 0};
-    app.skyBlue = {110, 200, 240, 0};
+    app.darkGreen = palette::darkGreen;
+    app.paleGreen = palette::paleGreen;
+    app.offWhite = palette::offWhite;
+    app.midGray = palette::midGray;
+    app.dimGray = palette::dimGray;
+    app.paleRed = palette::paleRed;
+    app.lightGray = palette::lightGray;
+    app.nearBlack = palette::nearBlack;
+    app.brightGreen = palette::brightGreen;
+    app.skyBlue = palette::skyBlue;
 }
 
 }  // namespace
@@ -64,9 +64,12 @@ bool startUp(Application& app)
     if (!setVideoMode(app, app.windowWidth, app.windowHeight, app.bitsPerPixel)) return false;
     setCaption("Vindrasolek");
     loadDataFile(app, dataPath);
-    app.uiFont = openFont(app, 13, "tahoma");
-    app.labelFont = openFont(app, 11, "tahoma");
-    app.readoutFont = openFont(app, 13, "tahoma");
+    app.uiFont = openFont(app, uiPointSize, fontFamily);
+    app.labelFont = openFont(app, labelPointSize, fontFamily);
+    app.readoutFont = openFont(app, readoutPointSize, fontFamily);
+    app.uiRimFont = openOutlinedTwin(app.uiFont, uiPointSize, fontFamily, uiRimWidth);
+    app.labelRimFont = openOutlinedTwin(app.labelFont, labelPointSize, fontFamily, labelRimWidth);
+    app.readoutRimFont = openOutlinedTwin(app.readoutFont, readoutPointSize, fontFamily, readoutRimWidth);
     setPalette(app);
     app.allOfAnchor = app.allOfCurrent = dragStartValue;
     app.anyOfAnchor = app.anyOfCurrent = dragStartValue;
@@ -163,4 +166,13 @@ TTF_Font* openFont(Application& app, int pointSize, const std::string& family)
         app.logger.writeLine(fontDone + fileName + fontDoneEnd);
     }
     return font;
+}
+
+TTF_Font* openOutlinedTwin(const TTF_Font* font, int pointSize, const std::string& family, int outlineWidth)
+{
+    if (font == nullptr) return nullptr;
+    const std::unique_ptr<char[]> path = toCString(family + ".ttf");
+    TTF_Font* twin = TTF_OpenFont(path.get(), pointSize);
+    if (twin != nullptr) TTF_SetFontOutline(twin, outlineWidth);
+    return twin;
 }

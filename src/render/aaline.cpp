@@ -4,6 +4,8 @@
 
 #include "render/aaline.h"
 
+#include "render/plot.h"
+
 #include <SDL_gfxPrimitives.h>
 
 #include <algorithm>
@@ -17,9 +19,6 @@
 namespace {
 
 constexpr Uint8 opaque = 255;
-// SDL_gfx keeps the clip edges in 16 bits; wider surfaces would wrap them.
-constexpr int largestSide = 32767;
-
 // Where a line may write: the surface's pixels as 32-bit words and its clip edges as SDL_gfx holds them.
 struct Canvas {
     Uint32* pixels;
@@ -279,7 +278,8 @@ bool ownsLineSurface(const SDL_Surface* surface)
     if (SDL_MUSTLOCK(surface)) return false;
     const SDL_PixelFormat& format = *surface->format;
     if (format.BytesPerPixel != 4 || format.Amask != 0 || surface->pitch % 4 != 0) return false;
-    if (surface->w > largestSide || surface->h > largestSide) return false;
+    // SDL_gfx keeps the clip edges in 16 bits; wider surfaces would wrap them.
+    if (surface->w > largestCoordinate || surface->h > largestCoordinate) return false;
     const auto byteChannel = [](Uint32 mask, Uint8 shift) { return shift % 8 == 0 && mask == (0xffu << shift); };
     return byteChannel(format.Rmask, format.Rshift) && byteChannel(format.Gmask, format.Gshift) &&
            byteChannel(format.Bmask, format.Bshift);

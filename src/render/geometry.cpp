@@ -17,7 +17,6 @@ namespace {
 constexpr std::int64_t sideRoom = 2 * firstAxisX;
 // The rows above the axis top and below the axis bottom together.
 constexpr std::int64_t axisLengthMargin = axisTop + axisBottomMargin;
-constexpr std::int64_t nameBelowAxis = 15;
 
 // Beyond this a percent places a row far outside any 16-bit coordinate, so nothing visible changes
 // when it is cut; cutting keeps infinities (a value over a column of tiny span) out of the arithmetic.
@@ -44,15 +43,15 @@ Sint16 toPixel(double coordinate)
 {
     if (std::isnan(coordinate)) return 0;
     const double truncated = std::trunc(coordinate);
-    if (truncated <= std::numeric_limits<Sint16>::min()) return std::numeric_limits<Sint16>::min();
-    if (truncated >= std::numeric_limits<Sint16>::max()) return std::numeric_limits<Sint16>::max();
+    if (truncated <= smallestCoordinate) return static_cast<Sint16>(smallestCoordinate);
+    if (truncated >= largestCoordinate) return static_cast<Sint16>(largestCoordinate);
     return static_cast<Sint16>(truncated);
 }
 
 Sint16 toPixel(std::int64_t coordinate)
 {
-    if (coordinate <= std::numeric_limits<Sint16>::min()) return std::numeric_limits<Sint16>::min();
-    if (coordinate >= std::numeric_limits<Sint16>::max()) return std::numeric_limits<Sint16>::max();
+    if (coordinate <= smallestCoordinate) return static_cast<Sint16>(smallestCoordinate);
+    if (coordinate >= largestCoordinate) return static_cast<Sint16>(largestCoordinate);
     return static_cast<Sint16>(coordinate);
 }
 

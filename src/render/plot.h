@@ -13,15 +13,67 @@
 
 struct Application;
 
+// --- SDL's 16-bit limits ---
+
+// SDL 1.2 keeps a surface's pitch, its bytes per row, in 16 bits.
+constexpr std::int64_t largestPitch = 0xFFFF;
+// Bytes of SDL 1.2's widest pixel, the 32-bit one.
+constexpr std::int64_t widestPixelBytes = 4;
+// The widest surface of such pixels whose pitch does not wrap: 16383.
+constexpr std::int64_t widestSurface = largestPitch / widestPixelBytes;
+// SDL's blitters (and SDL2's under sdl12-compat) find a row's first byte as y * pitch in a signed 32-bit int.
+constexpr std::int64_t largestPixelOffset = 0x7FFFFFFF;
+// SDL_Rect corners and SDL_gfx's coordinates and clip edges are signed 16-bit.
+constexpr std::int64_t smallestCoordinate = -32768;
+constexpr std::int64_t largestCoordinate = 32767;
+
 // --- Text ---
+
+// Rim widths of the texts: the value labels' in labelFont, the read-outs' in readoutFont, and every
+// other text's in uiFont. Each font's outlined twin is opened with its width.
+constexpr int labelRimWidth = 1;
+constexpr int readoutRimWidth = 2;
+constexpr int uiRimWidth = 1;
+
+// How one kind of text is drawn: its font, the letters' colour, the colour and width of their rim, and
+// the font's outlined twin that renders the rim (null where there is none).
+struct TextStyle {
+    TTF_Font* font;
+    SDL_Color fill;
+    SDL_Color outline;
+    int outlineWidth;
+    TTF_Font* rimFont;
+};
+
+// The value labels at the axis ends.
+TextStyle labelStyle(const Application& app);
+
+// The axis names; their hit tests measure in it too.
+TextStyle nameStyle(const Application& app);
+
+// The read-outs next to the mouse.
+TextStyle readoutStyle(const Application& app);
+
+// The legend entry of a shown column.
+TextStyle shownLegendStyle(const Application& app);
+
+// The legend entry of a hidden column.
+TextStyle hiddenLegendStyle(const Application& app);
+
+// The legend entry of a column, shown or hidden.
+TextStyle legendStyle(const Application& app, bool hidden);
+
+// The buttons "Reverse", "Restore" and "Flip".
+TextStyle buttonStyle(const Application& app);
 
 // The text as letters in fill laid on a rim of the outline colour; null for a null font, an empty
 // text or a text too large for a surface. The caller frees the image.
 SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
                                 SDL_Color outline, int outlineWidth);
 
-// The image of an axis name as the plot draws it; the hit tests measure the same image.
-SDL_Surface* renderAxisName(const Application& app, const std::string& name);
+// The text's image in the style, byte for byte as renderOutlinedText makes it, the rim rendered from the
+// twin when the style has one of its width; drawing and measuring both use it.
+SDL_Surface* renderText(const TextStyle& style, const std::string& text);
 
 // Blits the whole image with its top-left corner at (x, y), then frees it; null draws nothing.
 void placeImage(const Application& app, SDL_Surface* image, std::int64_t x, std::int64_t y);
@@ -45,10 +97,25 @@ struct ShownAxisPlace {
     std::int64_t x;
 };
 
-// Layout constants of the axes.
+// x of the first shown axis; as much room is kept right of the last one.
 constexpr std::int64_t firstAxisX = 32;
+// Row of every axis's upper end.
 constexpr std::int64_t axisTop = 20;
+// Rows between an axis's lower end and the window's bottom.
 constexpr std::int64_t axisBottomMargin = 80;
+// Rows from the axis bottom down to the axis names' top.
+constexpr std::int64_t nameBelowAxis = 15;
+// Top row of the value labels at the upper axis ends.
+constexpr std::int64_t topLabelY = 4;
+// A range mark's ticks reach this far either side of its axis.
+constexpr std::int64_t tickHalfWidth = 2;
+// The hover band spans the whole percents this far either side of the mouse's.
+constexpr int bandHalfWidth = 4;
+// A read-out stands this far right of the mouse, or this far left of it near the window's edge, and
+// this far below it.
+constexpr std::int64_t readoutGapRight = 22;
+constexpr std::int64_t readoutGapLeft = 12;
+constexpr std::int64_t readoutBelowMouse = 10;
 
 // Number of visible slots in axes.
 int shownAxisCount(const Application& app);

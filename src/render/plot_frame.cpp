@@ -8,21 +8,18 @@
 
 namespace {
 
-constexpr int labelOutline = 1;
-constexpr std::int64_t topLabelY = 4;
-constexpr std::int64_t tickHalfWidth = 2;
 constexpr Uint8 opaque = 255;
 
 void drawValueLabel(const Application& app, const std::string& text, std::int64_t x, std::int64_t y)
 {
-    SDL_Surface* image = renderOutlinedText(app.labelFont, text, app.lightGray, app.nearBlack, labelOutline);
+    SDL_Surface* image = renderText(labelStyle(app), text);
     if (image == nullptr) return;
     placeImage(app, image, labelLeft(app, x, image->w), y);
 }
 
 void drawAxisName(const Application& app, const std::string& name, std::int64_t x)
 {
-    SDL_Surface* image = renderAxisName(app, name);
+    SDL_Surface* image = renderText(nameStyle(app), name);
     if (image == nullptr) return;
     placeImage(app, image, nameLeft(app, x, image->w), axisNameTop(app));
 }

@@ -11,16 +11,11 @@
 
 namespace {
 
-constexpr int readoutOutline = 2;
-constexpr std::int64_t readoutGapRight = 22;
-constexpr std::int64_t readoutGapLeft = 12;
-constexpr std::int64_t readoutBelowMouse = 10;
-constexpr int bandHalfWidth = 4;
 constexpr Uint8 opaque = 255;
 
 void drawReadout(const Application& app, const std::string& text)
 {
-    SDL_Surface* image = renderOutlinedText(app.readoutFont, text, app.lightGray, app.nearBlack, readoutOutline);
+    SDL_Surface* image = renderText(readoutStyle(app), text);
     if (image == nullptr) return;
     placeImage(app, image, readoutLeft(app, image->w), static_cast<std::int64_t>(app.mouseY) + readoutBelowMouse);
 }

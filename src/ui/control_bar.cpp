@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::int64_t barAboveBottom = 30;
-constexpr int itemOutline = 1;
-
 struct Button {
     ControlBarItemKind kind;
     const char* text;
@@ -22,10 +19,10 @@ constexpr Button buttons[] = {
 };
 
 // Renders one item at x and, when it has an image, visits it and moves x past it.
-void layOutItem(const Application& app, const ControlBarItem& item, const std::string& text, SDL_Color fill,
-                SDL_Color outline, std::int64_t top, std::int64_t& x, const ControlBarVisit& visit)
+void layOutItem(const ControlBarItem& item, const std::string& text, const TextStyle& style,
+                std::int64_t top, std::int64_t& x, const ControlBarVisit& visit)
 {
-    SDL_Surface* image = renderOutlinedText(app.uiFont, text, fill, outline, itemOutline);
+    SDL_Surface* image = renderText(style, text);
     // A text that cannot be rendered takes no room; the items after it close the gap.
     if (image == nullptr) return;
     const TextRect rect = {x, top, image->w, image->h};
@@ -38,7 +35,7 @@ void layOutItem(const Application& app, const ControlBarItem& item, const std::s
 
 std::int64_t controlBarTop(const Application& app)
 {
-    return static_cast<std::int64_t>(app.windowHeight) - barAboveBottom;
+    return static_cast<std::int64_t>(app.windowHeight) - controlBarAboveBottom;
 }
 
 bool strictlyInside(const TextRect& rect, std::int64_t x, std::int64_t y)
@@ -54,11 +51,10 @@ void walkControlBar(const Application& app, const ControlBarVisit& visit)
     for (const auto& column : app.columns) {
         const std::string& name = column.first;
         const bool hidden = isColumnHidden(app, name);
-        layOutItem(app, {ControlBarItemKind::Legend, name}, name, hidden ? app.midGray : app.offWhite,
-                   hidden ? app.nearBlack : app.dimGray, top, x, visit);
+        layOutItem({ControlBarItemKind::Legend, name}, name, legendStyle(app, hidden), top, x, visit);
     }
     for (const Button& button : buttons) {
-        layOutItem(app, {button.kind, std::string()}, button.text, app.paleRed, app.dimGray, top, x, visit);
+        layOutItem({button.kind, std::string()}, button.text, buttonStyle(app), top, x, visit);
     }
 }
 

@@ -36,8 +36,10 @@ using ControlBarVisit = std::function<void(const ControlBarItem&, const TextRect
 // x of the bar's first item, and the room between one item and the next.
 constexpr std::int64_t controlBarFirstX = 15;
 constexpr std::int64_t controlBarGap = 15;
+// Rows from the bar's top row down to the window's bottom.
+constexpr std::int64_t controlBarAboveBottom = 30;
 
-// Top row of every item of the bar: 30 rows above the window's bottom.
+// Top row of every item of the bar: controlBarAboveBottom rows above the window's bottom.
 std::int64_t controlBarTop(const Application& app);
 
 // True when left < x < left + w and top < y < top + h: a text's first column and row do not count.

@@ -19,7 +19,7 @@ void flipAxesNamedAt(Application& app, std::int64_t x, std::int64_t y)
     const std::int64_t top = axisNameTop(app);
     for (const ShownAxisPlace& axis : shownAxes(app)) {
         const std::string& name = app.axes[axis.index].name;
-        SDL_Surface* image = renderAxisName(app, name);
+        SDL_Surface* image = renderText(nameStyle(app), name);
         if (image == nullptr) continue;
         // The plot shifts a name that crosses a window edge back inside; the rectangle it reacts to stays.
         const TextRect rect = {centredLeft(axis.x, image->w), top, image->w, image->h};

@@ -20,6 +20,7 @@
 
 #include "fixture.h"
 #include "render/plot.h"
+#include "ui/interaction.h"
 
 namespace {
 
@@ -44,8 +45,12 @@ struct WindowSize {
     std::uint32_t height;
 };
 
-// Below and at the sizes the layout needs (more than 64 wide, more than 100 high), and two ordinary ones.
-const WindowSize windowSizes[] = {{1, 1}, {64, 100}, {65, 101}, {160, 130}, {1000, 400}};
+// Below and at the sizes the layout needs (wider than the room beside the axes, higher than the rows
+// above and below them), and two ordinary ones.
+constexpr std::uint32_t sideRoom = 2 * firstAxisX;
+constexpr std::uint32_t rowsBesideAxes = axisTop + axisBottomMargin;
+const WindowSize windowSizes[] = {
+    {1, 1}, {sideRoom, rowsBesideAxes}, {sideRoom + 1, rowsBesideAxes + 1}, {160, 130}, {1000, 400}};
 
 std::uint64_t environmentNumber(const char* name, std::uint64_t fallback)
 {
@@ -220,9 +225,12 @@ private:
             if (roll < 85) return static_cast<int>(axisXAt(app_, pick(0, shown - 1))) + pick(-3, 3);
             return pick(10, 400);
         }
-        const int bottom = extent - 80;
-        if (roll < 75) return pick(21, std::max(bottom - 1, 21));
-        const int rows[] = {0, 20, bottom, bottom + 15, extent - 30, extent - 20, extent - 1};
+        // The plot band, then the edges of the axes, the names' row and the control bar's.
+        const int top = static_cast<int>(axisTop);
+        const int bottom = static_cast<int>(axisBottom(app_));
+        if (roll < 75) return pick(top + 1, std::max(bottom - 1, top + 1));
+        const int bar = static_cast<int>(controlBarTop(app_));
+        const int rows[] = {0, top, bottom, static_cast<int>(axisNameTop(app_)), bar, bar + 10, extent - 1};
         return rows[pick(0, 6)] + pick(-2, 10);
     }
 

@@ -184,10 +184,11 @@ TEST_F(LogFile, AWindowNoBlitCanAddressFailsAtTheVideoModeStep)
         // The frame reaches the last rows: the value labels at the axis bottom show.
         clearScreen(*app);
         drawPlot(*app);
-        const int labelTop = app->screen->h - 80;
+        const int labelTop = static_cast<int>(axisBottom(*app));
+        const int besideFirstAxis = static_cast<int>(2 * firstAxisX);
         bool lit = false;
         for (int y = std::max(labelTop, 0); y < app->screen->h && !lit; ++y) {
-            for (int x = 0; x < 64 && !lit; ++x) lit = pixelAt(app->screen, x, y).r != 0;
+            for (int x = 0; x < besideFirstAxis && !lit; ++x) lit = pixelAt(app->screen, x, y).r != 0;
         }
         EXPECT_TRUE(lit) << "no label at the bottom; saved as " << saveSurface(app->screen, "bottom-label");
     }

@@ -1,32 +1,38 @@
 """layout - where the viewer draws what and in which colour, the one place the end-to-end tests take it from
-Rows and columns are window coordinates; every function mirrors how the viewer computes the same thing."""
+Rows and columns are window coordinates; every function mirrors how the viewer computes the same thing. The
+numbers and colours come from the build (VINDRASOLEK_LAYOUT names the JSON it writes from the viewer's headers)."""
 
-# Every colour the viewer draws with, as (red, green, blue).
-BLACK = (0, 0, 0)
-DARK_GREEN = (70, 120, 70)
-OFF_WHITE = (250, 250, 250)
-MID_GRAY = (110, 110, 110)
-PALE_RED = (255, 201, 201)
-LIGHT_GRAY = (240, 240, 240)
-BRIGHT_GREEN = (0, 230, 0)
-SKY_BLUE = (110, 200, 240)
+import json
+import os
+
+with open(os.environ["VINDRASOLEK_LAYOUT"], encoding="utf-8") as _file:
+    _BUILT = json.load(_file)
+_NUMBERS = _BUILT["numbers"]
+_COLOURS = {name: tuple(rgb) for name, rgb in _BUILT["colours"].items()}
+
+# Every colour the viewer draws with, as (red, green, blue); black is the cleared screen.
+BLACK, DARK_GREEN, OFF_WHITE, MID_GRAY, PALE_RED, LIGHT_GRAY, BRIGHT_GREEN, SKY_BLUE = (
+    _COLOURS[name] for name in ("black", "darkGreen", "offWhite", "midGray", "paleRed", "lightGray", "brightGreen",
+                                "skyBlue"))
 
 # The first shown axis stands this far from the left edge, the last as far from the right one.
-FIRST_AXIS_X = 32
+FIRST_AXIS_X = _NUMBERS["firstAxisX"]
 SIDE_ROOM = 2 * FIRST_AXIS_X
 # Every axis runs from AXIS_TOP down to the window height less AXIS_BOTTOM_MARGIN.
-AXIS_TOP = 20
-AXIS_BOTTOM_MARGIN = 80
+AXIS_TOP = _NUMBERS["axisTop"]
+AXIS_BOTTOM_MARGIN = _NUMBERS["axisBottomMargin"]
 AXIS_LENGTH_MARGIN = AXIS_TOP + AXIS_BOTTOM_MARGIN
 # The axis names begin this far below the axis bottom.
-NAME_BELOW_AXIS = 15
+NAME_BELOW_AXIS = _NUMBERS["nameBelowAxis"]
+# A range mark's ticks reach this far either side of its axis.
+TICK_HALF_WIDTH = _NUMBERS["tickHalfWidth"]
 # The control bar's items lie in the window's last rows.
-BAR_ROWS = 30
+BAR_ROWS = _NUMBERS["controlBarAboveBottom"]
 # The hover band spans the whole percents this far either side of the mouse's.
-BAND_HALF_WIDTH = 4
+BAND_HALF_WIDTH = _NUMBERS["bandHalfWidth"]
 # The read-out stands this far right of the mouse and below it.
-READOUT_RIGHT_OF_MOUSE = 22
-READOUT_BELOW_MOUSE = 10
+READOUT_RIGHT_OF_MOUSE = _NUMBERS["readoutGapRight"]
+READOUT_BELOW_MOUSE = _NUMBERS["readoutBelowMouse"]
 
 
 def axis_bottom(height):

@@ -19,8 +19,8 @@ ALL_RECORDS = frozenset(range(4))
 LEGEND = sorted(FILE_ORDER)  # the legend lists the columns by name, whatever the axis order
 BUTTONS = ["Reverse", "Restore", "Flip"]
 
-# Rows where no range mark of these tests lies, to find every axis line on.
-CLEAR_ROWS = (40, 300)
+# Rows where no range mark of these tests lies, to find every axis line on: at 7 and 93 percent.
+CLEAR_ROWS = tuple(layout.percent_row(HEIGHT, percent) for percent in (7, 93))
 # How near another record's line may pass a sample before the sample tells nothing.
 SEPARATION = 7
 
@@ -105,7 +105,7 @@ def check_axes(picture, scene):
             if picture.pixel(x, y) != colour:
                 problems.append(f"axis {name} at x={x}, y={y} is {picture.pixel(x, y)}, expected {colour}")
                 break
-        for dx in (-2, -1, 1, 2):
+        for dx in [d for d in range(-layout.TICK_HALF_WIDTH, layout.TICK_HALF_WIDTH + 1) if d != 0]:
             for y in layout.axis_rows(HEIGHT):
                 seen = picture.pixel(x + dx, y)
                 if seen in (BRIGHT_GREEN, SKY_BLUE) and ticks.get(y) != seen:

@@ -7,6 +7,7 @@
 
 #include "pixels.h"
 #include "render/plot_internal.h"
+#include "ui/interaction.h"
 
 namespace {
 
@@ -30,6 +31,50 @@ class Geometry : public InWorkingDirectory {
 protected:
     Application app;
 };
+
+class WorkedLayout : public InWorkingDirectory {};
+
+// The layout's numbers written out by hand, so that a wrong constant fails here while every other test
+// takes its places from the layout functions.
+TEST_F(WorkedLayout, AThousandByFourHundredWithFiveAxes)
+{
+    auto app = startViewer({csvOf({"a,b,c,d,e", "0,0,0,0,0", "200,200,200,200,200"}), 1000, 400});
+    EXPECT_EQ(axisSpacing(*app), 234);
+    EXPECT_EQ(shownXs(*app), (std::vector<std::int64_t>{32, 266, 500, 734, 968}));
+    // Every axis runs from row 20 to row 320; the plot band lies strictly between.
+    EXPECT_EQ(axisTop, 20);
+    EXPECT_EQ(axisBottom(*app), 320);
+    EXPECT_FALSE(inPlotBand(*app, 20));
+    EXPECT_TRUE(inPlotBand(*app, 21));
+    EXPECT_TRUE(inPlotBand(*app, 319));
+    EXPECT_FALSE(inPlotBand(*app, 320));
+    // Bottom labels from row 320, names from 335, top labels from 4.
+    EXPECT_EQ(axisNameTop(*app), 335);
+    EXPECT_EQ(topLabelY, 4);
+    // Range ticks from x - 2 to x + 2; the hover band at mouse row 170 (percent 50) spans percents 46 to 54,
+    // rows 182 up to 158.
+    EXPECT_EQ(tickHalfWidth, 2);
+    EXPECT_EQ(bandHalfWidth, 4);
+    EXPECT_EQ(toPixel(rowAtPercent(400, false, 50 - bandHalfWidth)), 182);
+    EXPECT_EQ(toPixel(rowAtPercent(400, false, 50 + bandHalfWidth)), 158);
+    // A read-out 80 wide: at x 522 with the mouse at 500; at 808, left of it, with the mouse at 900.
+    // It stands 10 rows below the mouse.
+    app->mouseX = 500;
+    EXPECT_EQ(readoutLeft(*app, 80), 522);
+    app->mouseX = 900;
+    EXPECT_EQ(readoutLeft(*app, 80), 808);
+    EXPECT_EQ(readoutBelowMouse, 10);
+
+    // The control bar's row is 370; its first item starts at x 15 and the next 15 pixels after it ends.
+    EXPECT_EQ(controlBarTop(*app), 370);
+    std::vector<TextRect> items;
+    walkControlBar(*app,
+                   [&items](const ControlBarItem&, const TextRect& rect, SDL_Surface*) { items.push_back(rect); });
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[0].x, 15);
+    EXPECT_EQ(items[0].y, 370);
+    EXPECT_EQ(items[1].x, 15 + items[0].w + 15);
+}
 
 TEST_F(Geometry, ShownAxesAreEvenlySpacedAndHiddenSlotsTakeNoRoom)
 {

@@ -9,38 +9,56 @@ namespace {
 
 class PlotFrame : public InWorkingDirectory {};
 
+// The x of shown axis k, as an int for the pixel helpers.
+int axisAt(const Application& app, int ordinal)
+{
+    return static_cast<int>(axisXAt(app, ordinal));
+}
+
+int bottomRow(const Application& app)
+{
+    return static_cast<int>(axisBottom(app));
+}
+
+// The row halfway down the axes.
+int middleRow(const Application& app)
+{
+    return static_cast<int>((axisTop + axisBottom(app)) / 2);
+}
+
 TEST_F(PlotFrame, AxisLinesStandAtTheirXOverTheirWholeLength)
 {
     struct Case {
         std::uint32_t width;
         std::uint32_t height;
         const char* visible;
-        std::vector<int> xs;
+        int shown;
     };
     const Case cases[] = {
-        {1000, 400, "11111", {32, 266, 500, 734, 968}},
-        {1000, 400, "10111", {32, 344, 656, 968}},
-        {1000, 400, "00100", {32}},
-        {600, 300, "11111", {32, 166, 300, 434, 568}},
+        {1000, 400, "11111", 5},
+        {1000, 400, "10111", 4},
+        {1000, 400, "00100", 1},
+        {600, 300, "11111", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", shown " + c.visible);
         auto app = startViewer({csvOf({"a,b,c,d,e", "0,0,0,0,0", "200,200,200,200,200"}), c.width, c.height});
+        const int secondWithAllShown = axisAt(*app, 1);
         for (std::size_t i = 0; i < app->axes.size(); ++i) app->axes[i].visible = c.visible[i] == '1';
         drawOnePlot(*app);
 
-        std::vector<int> seen;
-        for (int k = 0; k < shownAxisCount(*app); ++k) seen.push_back(static_cast<int>(axisXAt(*app, k)));
-        ASSERT_EQ(seen, c.xs);
-        for (int x : c.xs) {
-            for (int y = 20; y <= static_cast<int>(c.height) - 80; ++y) {
-                ASSERT_TRUE(pixelIs(app->screen, x, y, app->darkGreen, "axis-lines"));
+        ASSERT_EQ(shownAxisCount(*app), c.shown);
+        for (int k = 0; k < c.shown; ++k) {
+            const int x = axisAt(*app, k);
+            for (int y = static_cast<int>(axisTop); y <= bottomRow(*app); ++y) {
+                ASSERT_TRUE(pixelIs(app->screen, x, y, app->darkGreen, "axis-lines")) << "axis " << k;
             }
-            EXPECT_FALSE(sameColour(pixelAt(app->screen, x, 19), app->darkGreen)) << "x " << x;
+            EXPECT_FALSE(sameColour(pixelAt(app->screen, x, static_cast<int>(axisTop) - 1), app->darkGreen))
+                << "x " << x;
         }
         // Where the second axis stands with every slot shown there is none once it is hidden.
         if (c.visible == std::string("10111")) {
-            EXPECT_TRUE(pixelIs(app->screen, 266, 100, {0, 0, 0, 0}, "hidden-axis"));
+            EXPECT_TRUE(pixelIs(app->screen, secondWithAllShown, middleRow(*app), {0, 0, 0, 0}, "hidden-axis"));
         }
         app.reset();
     }
@@ -86,11 +104,11 @@ TEST_F(PlotFrame, LabelsAndNamesAreCentredThenKeptInsideTheWindowByTheirOwnRule)
         ASSERT_GT(size.w, 0);
         const int x = static_cast<int>(axisXAt(*app, c.ordinal));
         const int width = static_cast<int>(app->windowWidth);
-        const int height = static_cast<int>(app->windowHeight);
         int left = x - size.w / 2;
         if (c.placement == Placement::AtLeftEdge) left = 0;
         if (c.placement == Placement::EndsAtRightEdge) left = width - size.w;
-        const int top = c.element == Element::Name ? height - 65 : c.element == Element::TopLabel ? 4 : height - 80;
+        const std::int64_t tops[] = {axisBottom(*app), topLabelY, axisNameTop(*app)};
+        const int top = static_cast<int>(tops[static_cast<int>(c.element)]);
 
         SurfacePtr expected = copySurface(app->screen);
         clearScreen(*app);
@@ -125,18 +143,22 @@ TEST_F(PlotFrame, EachEndIsLabelledWithTheTextOfTheValueDrawnThere)
         auto app = startViewer({c.csv});
         app->flipped[app->axes[0].name] = c.flipped;
         SurfacePtr expected = copySurface(app->screen);
-        const int height = static_cast<int>(app->windowHeight);
         const TextStyle style = labelStyle(*app);
-        for (const auto& [text, top] : {std::pair{c.bottom, height - 80}, std::pair{c.top, 4}}) {
+        const int x = axisAt(*app, 0);
+        const int bottom = bottomRow(*app);
+        const int nameTop = static_cast<int>(axisNameTop(*app));
+        const int width = static_cast<int>(app->windowWidth);
+        for (const auto& [text, top] : {std::pair{c.bottom, bottom}, std::pair{c.top, static_cast<int>(topLabelY)}}) {
             const TextSize size = measureText(style, text);
-            blitText(expected.get(), style, text, 32 - size.w / 2 < 0 ? 0 : 32 - size.w / 2, top);
+            blitText(expected.get(), style, text, x - size.w / 2 < 0 ? 0 : x - size.w / 2, top);
         }
         drawOnePlot(*app);
         // Rows between the labels hold the axis; compare the label rows beside it.
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, 0, 32, 20, "end-labels"));
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), 33, 0, 200, 20, "end-labels"));
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, height - 80, 32, height - 65, "end-labels"));
-        EXPECT_TRUE(sameArea(app->screen, expected.get(), 33, height - 80, 200, height - 65, "end-labels"));
+        const int axisTopRow = static_cast<int>(axisTop);
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, 0, x, axisTopRow, "end-labels"));
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), x + 1, 0, width, axisTopRow, "end-labels"));
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, bottom, x, nameTop, "end-labels"));
+        EXPECT_TRUE(sameArea(app->screen, expected.get(), x + 1, bottom, width, nameTop, "end-labels"));
         app.reset();
     }
 }
@@ -146,26 +168,33 @@ TEST_F(PlotFrame, AColumnWithoutCellsOrRangeStillHasItsNameAndLine)
     // Column b has no cell under its header.
     auto app = startViewer({csvOf({"a,b", "1"})});
     const TextStyle style = labelStyle(*app);
+    const int width = static_cast<int>(app->windowWidth);
     const int height = static_cast<int>(app->windowHeight);
+    const int b = axisAt(*app, 1);
+    const int top = static_cast<int>(topLabelY);
+    const int axisTopRow = static_cast<int>(axisTop);
+    const int bottom = bottomRow(*app);
+    const int nameTop = static_cast<int>(axisNameTop(*app));
     const int w = measureText(style, "Not found").w;
     SurfacePtr expected = copySurface(app->screen);
-    blitText(expected.get(), style, "Not found", std::min(968 - w / 2, 1000 - w), 4);
+    blitText(expected.get(), style, "Not found", std::min(b - w / 2, width - w), top);
     drawOnePlot(*app);
-    EXPECT_TRUE(sameArea(app->screen, expected.get(), 600, 0, 1000, 20, "not-found-label"));
-    EXPECT_TRUE(pixelIs(app->screen, 968, 170, app->darkGreen, "not-found-label"));
+    // The right half of the window holds only b's top label in these rows.
+    EXPECT_TRUE(sameArea(app->screen, expected.get(), width / 2 + 1, 0, width, axisTopRow, "not-found-label"));
+    EXPECT_TRUE(pixelIs(app->screen, b, middleRow(*app), app->darkGreen, "not-found-label"));
 
     // Without a ColumnRange there are no value labels, but the name and the line remain.
     app->columnRanges.erase("b");
     drawOnePlot(*app);
-    EXPECT_EQ(litRows(app->screen, 968, 0, 19), std::vector<int>()) << "top label drawn without a range";
-    EXPECT_EQ(litRows(app->screen, 960, height - 79, height - 66), std::vector<int>())
+    EXPECT_EQ(litRows(app->screen, b, 0, axisTopRow - 1), std::vector<int>()) << "top label drawn without a range";
+    EXPECT_EQ(litRows(app->screen, b - 8, bottom + 1, nameTop - 1), std::vector<int>())
         << "bottom label drawn without a range";
-    EXPECT_TRUE(pixelIs(app->screen, 968, 170, app->darkGreen, "no-range"));
+    EXPECT_TRUE(pixelIs(app->screen, b, middleRow(*app), app->darkGreen, "no-range"));
     const TextSize name = measureText(nameStyle(*app), "b");
     SurfacePtr named = copySurface(app->screen);
     SDL_FillRect(named.get(), nullptr, 0);
-    blitText(named.get(), nameStyle(*app), "b", 968 - name.w / 2, height - 65);
-    EXPECT_TRUE(sameArea(app->screen, named.get(), 900, height - 65, 1000, height, "no-range-name"));
+    blitText(named.get(), nameStyle(*app), "b", b - name.w / 2, nameTop);
+    EXPECT_TRUE(sameArea(app->screen, named.get(), width / 2 + 1, nameTop, width, height, "no-range-name"));
 }
 
 // Expected colour of each axis row from the marks on it: any-of over all-of over the axis line.
@@ -188,6 +217,16 @@ SDL_Color expectedAxisColour(const Application& app, const MarkedRows& marks, in
     return app.darkGreen;
 }
 
+// The rows of the ends of each range on the column's axis.
+std::vector<std::pair<int, int>> rowsOf(const Application& app, const std::string& name, const RangeList& ranges)
+{
+    std::vector<std::pair<int, int>> rows;
+    for (const ValueRange& range : ranges) {
+        rows.push_back({rowOfValue(app, name, range.low), rowOfValue(app, name, range.high)});
+    }
+    return rows;
+}
+
 TEST_F(PlotFrame, RangeMarksLieOnTheirRowsWithAnyOfOverAllOf)
 {
     struct Case {
@@ -195,16 +234,14 @@ TEST_F(PlotFrame, RangeMarksLieOnTheirRowsWithAnyOfOverAllOf)
         bool flipped;
         RangeList allOf;
         RangeList anyOf;
-        MarkedRows rows;
     };
-    // Column a runs from 0 to 200, so a value v lies at row 320 - 1.5 v upright and 20 + 1.5 v flipped.
     const Case cases[] = {
-        {"all-of", false, {{50, 150}}, {}, {{{245, 95}}, {}}},
-        {"all-of flipped", true, {{0, 50}}, {}, {{{20, 95}}, {}}},
-        {"any-of over all-of", false, {{50, 150}}, {{50, 150}}, {{{245, 95}}, {{245, 95}}}},
-        {"overlapping", false, {{50, 150}}, {{100, 200}}, {{{245, 95}}, {{170, 20}}}},
-        {"two all-of", false, {{0, 20}, {180, 200}}, {}, {{{320, 290}, {50, 20}}, {}}},
-        {"a single value", false, {{100, 100}}, {}, {{{170, 170}}, {}}},
+        {"all-of", false, {{50, 150}}, {}},
+        {"all-of flipped", true, {{0, 50}}, {}},
+        {"any-of over all-of", false, {{50, 150}}, {{50, 150}}},
+        {"overlapping", false, {{50, 150}}, {{100, 200}}},
+        {"two all-of", false, {{0, 20}, {180, 200}}, {}},
+        {"a single value", false, {{100, 100}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -212,24 +249,28 @@ TEST_F(PlotFrame, RangeMarksLieOnTheirRowsWithAnyOfOverAllOf)
         app->flipped["a"] = c.flipped;
         app->allOfRanges["a"] = c.allOf;
         app->anyOfRanges["a"] = c.anyOf;
+        const MarkedRows rows = {rowsOf(*app, "a", c.allOf), rowsOf(*app, "a", c.anyOf)};
         // Ranges that hold every record, so all records stay drawn.
         drawOnePlot(*app);
-        for (int y = 20; y <= 320; ++y) {
-            ASSERT_TRUE(pixelIs(app->screen, 32, y, expectedAxisColour(*app, c.rows, y), "range-marks"));
+        const int x = axisAt(*app, 0);
+        for (int y = static_cast<int>(axisTop); y <= bottomRow(*app); ++y) {
+            ASSERT_TRUE(pixelIs(app->screen, x, y, expectedAxisColour(*app, rows, y), "range-marks"));
         }
+        const int reach = static_cast<int>(tickHalfWidth);
         const auto checkTicks = [&](const std::vector<std::pair<int, int>>& marks, SDL_Color colour) {
             for (const auto& [low, high] : marks) {
                 for (int y : {low, high}) {
-                    for (int x : {30, 31, 33, 34}) {
-                        EXPECT_TRUE(pixelIs(app->screen, x, y, colour, "range-ticks")) << "row " << y;
+                    for (int dx = 1; dx <= reach; ++dx) {
+                        EXPECT_TRUE(pixelIs(app->screen, x - dx, y, colour, "range-ticks")) << "row " << y;
+                        EXPECT_TRUE(pixelIs(app->screen, x + dx, y, colour, "range-ticks")) << "row " << y;
                     }
-                    EXPECT_FALSE(sameColour(pixelAt(app->screen, 29, y), colour)) << "row " << y;
-                    EXPECT_FALSE(sameColour(pixelAt(app->screen, 35, y), colour)) << "row " << y;
+                    EXPECT_FALSE(sameColour(pixelAt(app->screen, x - reach - 1, y), colour)) << "row " << y;
+                    EXPECT_FALSE(sameColour(pixelAt(app->screen, x + reach + 1, y), colour)) << "row " << y;
                 }
             }
         };
-        if (c.anyOf.empty()) checkTicks(c.rows.allOf, app->brightGreen);
-        checkTicks(c.rows.anyOf, app->skyBlue);
+        if (c.anyOf.empty()) checkTicks(rows.allOf, app->brightGreen);
+        checkTicks(rows.anyOf, app->skyBlue);
         app.reset();
     }
 }
@@ -248,28 +289,36 @@ TEST_F(PlotFrame, TheActiveAxisHidesItsMarksUntilCtrlOrAltIsHeld)
         {"Alt", false, true, true},
         {"Ctrl and Alt", true, true, true},
     };
+    const RangeList allOf = {{150, 200}};
+    const RangeList anyOf = {{0, 50}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         auto app = startViewer({csvOf({"a,b", "0,0", "200,200"})});
         for (const char* name : {"a", "b"}) {
-            app->allOfRanges[name] = {{150, 200}};
-            app->anyOfRanges[name] = {{0, 50}};
+            app->allOfRanges[name] = allOf;
+            app->anyOfRanges[name] = anyOf;
         }
         app->activeAxis = 0;
         app->leftButtonDown = true;
         app->ctrlDown = c.ctrl;
         app->altDown = c.alt;
         drawOnePlot(*app);
-        const MarkedRows marks = {{{95, 20}}, {{320, 245}}};
-        for (int y = 20; y <= 320; ++y) {
+        const MarkedRows marks = {rowsOf(*app, "a", allOf), rowsOf(*app, "a", anyOf)};
+        const int a = axisAt(*app, 0);
+        const int b = axisAt(*app, 1);
+        for (int y = static_cast<int>(axisTop); y <= bottomRow(*app); ++y) {
             const SDL_Color active = c.marksShown ? expectedAxisColour(*app, marks, y) : app->brightGreen;
-            ASSERT_TRUE(pixelIs(app->screen, 32, y, active, "active-axis")) << "row " << y;
-            ASSERT_TRUE(pixelIs(app->screen, 968, y, expectedAxisColour(*app, marks, y), "active-axis"))
+            ASSERT_TRUE(pixelIs(app->screen, a, y, active, "active-axis")) << "row " << y;
+            ASSERT_TRUE(pixelIs(app->screen, b, y, expectedAxisColour(*app, marks, y), "active-axis"))
                 << "other axis, row " << y;
         }
-        EXPECT_EQ(sameColour(pixelAt(app->screen, 34, 95), app->brightGreen), c.marksShown);
-        EXPECT_EQ(sameColour(pixelAt(app->screen, 34, 245), app->skyBlue), c.marksShown);
-        EXPECT_TRUE(pixelIs(app->screen, 970, 245, app->skyBlue, "active-axis"));
+        // The ticks at the all-of range's lower end and the any-of range's upper end.
+        const int tick = static_cast<int>(tickHalfWidth);
+        const int allOfLow = marks.allOf[0].first;
+        const int anyOfHigh = marks.anyOf[0].second;
+        EXPECT_EQ(sameColour(pixelAt(app->screen, a + tick, allOfLow), app->brightGreen), c.marksShown);
+        EXPECT_EQ(sameColour(pixelAt(app->screen, a + tick, anyOfHigh), app->skyBlue), c.marksShown);
+        EXPECT_TRUE(pixelIs(app->screen, b + tick, anyOfHigh, app->skyBlue, "active-axis"));
         app.reset();
     }
 }
@@ -280,19 +329,31 @@ TEST_F(PlotFrame, WithoutTheFontFileTheLinesAreDrawnAndNoText)
     ASSERT_EQ(app->labelFont, nullptr);
     app->allOfRanges["b"] = {{0, 150}};
     // Hovering would show a read-out too.
-    app->mouseX = 40;
-    app->mouseY = 170;
+    app->mouseX = static_cast<std::uint32_t>(axisAt(*app, 0) + 8);
+    app->mouseY = static_cast<std::uint32_t>(middleRow(*app));
     drawOnePlot(*app);
-    for (int x : {32, 500, 968}) EXPECT_TRUE(pixelIs(app->screen, x, 50, app->darkGreen, "no-font"));
-    EXPECT_TRUE(pixelIs(app->screen, 500, 200, app->brightGreen, "no-font"));
-    EXPECT_TRUE(pixelIs(app->screen, 32, 170, app->brightGreen, "no-font")) << "hover band line";
-    EXPECT_FALSE(isBlack(pixelAt(app->screen, 700, 320))) << "record segment";
-    for (int x = 0; x < 1000; ++x) {
-        ASSERT_EQ(litRows(app->screen, x, 0, 19), std::vector<int>()) << "text above the axes at x " << x;
-        ASSERT_EQ(litRows(app->screen, x, 321, 399), std::vector<int>()) << "text below the axes at x " << x;
+    const int width = static_cast<int>(app->windowWidth);
+    const int height = static_cast<int>(app->windowHeight);
+    const int aboveMark = rowOfValue(*app, "b", 175);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(pixelIs(app->screen, axisAt(*app, k), aboveMark, app->darkGreen, "no-font")) << "axis " << k;
     }
-    for (int x = 62; x < 200; ++x) {
-        ASSERT_EQ(litRows(app->screen, x, 180, 200), std::vector<int>()) << "read-out at x " << x;
+    EXPECT_TRUE(pixelIs(app->screen, axisAt(*app, 1), rowOfValue(*app, "b", 75), app->brightGreen, "no-font"));
+    EXPECT_TRUE(pixelIs(app->screen, axisAt(*app, 0), middleRow(*app), app->brightGreen, "no-font"))
+        << "hover band line";
+    // The record of zeros runs along the axis bottom.
+    EXPECT_FALSE(isBlack(pixelAt(app->screen, (axisAt(*app, 1) + axisAt(*app, 2)) / 2, bottomRow(*app))))
+        << "record segment";
+    for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(litRows(app->screen, x, 0, static_cast<int>(axisTop) - 1), std::vector<int>())
+            << "text above the axes at x " << x;
+        ASSERT_EQ(litRows(app->screen, x, bottomRow(*app) + 1, height - 1), std::vector<int>())
+            << "text below the axes at x " << x;
+    }
+    const int readoutX = static_cast<int>(app->mouseX + readoutGapRight);
+    const int readoutY = static_cast<int>(app->mouseY + readoutBelowMouse);
+    for (int x = readoutX; x < readoutX + 140; ++x) {
+        ASSERT_EQ(litRows(app->screen, x, readoutY, readoutY + 20), std::vector<int>()) << "read-out at x " << x;
     }
 }
 
@@ -303,22 +364,31 @@ TEST_F(PlotFrame, TextsTooLargeForAnImageAreLeftOutAndTheRestIsDrawn)
     const std::string hugeNumber = "1" + std::string(1 << 20, '0');
     auto app = startViewer({"a," + hugeName + ",c\n" + hugeCategory + ",5,1\ny,7," + hugeNumber + "\n"});
     ASSERT_EQ(app->axes.size(), 3u);
-    app->mouseX = 40;
-    app->mouseY = 300;
+    const int height = static_cast<int>(app->windowHeight);
+    const int bottom = bottomRow(*app);
+    const int nameTop = static_cast<int>(axisNameTop(*app));
+    app->mouseX = static_cast<std::uint32_t>(axisAt(*app, 0) + 8);
+    app->mouseY = static_cast<std::uint32_t>(bottom - 20);
     drawOnePlot(*app);
-    for (int x : {32, 500, 968}) EXPECT_TRUE(pixelIs(app->screen, x, 100, app->darkGreen, "huge-texts"));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(pixelIs(app->screen, axisAt(*app, k), middleRow(*app), app->darkGreen, "huge-texts"));
+    }
     // The huge name under the middle axis and the huge category's label at the bottom of a are missing.
-    EXPECT_EQ(litRows(app->screen, 500, 335, 399), std::vector<int>());
-    for (int x = 0; x < 31; ++x) EXPECT_EQ(litRows(app->screen, x, 321, 334), std::vector<int>()) << "x " << x;
+    EXPECT_EQ(litRows(app->screen, axisAt(*app, 1), nameTop, height - 1), std::vector<int>());
+    for (int x = 0; x < axisAt(*app, 0) - 1; ++x) {
+        EXPECT_EQ(litRows(app->screen, x, bottom + 1, nameTop - 1), std::vector<int>()) << "x " << x;
+    }
     // The short ones are there: a's name and the text of its highest code at its top.
-    EXPECT_FALSE(litRows(app->screen, 32, 335, 350).empty());
-    EXPECT_FALSE(litRows(app->screen, 32, 4, 18).empty());
+    EXPECT_FALSE(litRows(app->screen, axisAt(*app, 0), nameTop, nameTop + 15).empty());
+    const int topLabelRow = static_cast<int>(topLabelY);
+    EXPECT_FALSE(litRows(app->screen, axisAt(*app, 0), topLabelRow, static_cast<int>(axisTop) - 2).empty());
 
-    app->mouseX = 960;
+    app->mouseX = static_cast<std::uint32_t>(axisAt(*app, 2) - 8);
     for (bool ctrl : {false, true}) {
         app->ctrlDown = ctrl;
         drawOnePlot(*app);
-        EXPECT_TRUE(pixelIs(app->screen, 968, 100, app->darkGreen, "huge-number")) << "Ctrl " << ctrl;
+        EXPECT_TRUE(pixelIs(app->screen, axisAt(*app, 2), middleRow(*app), app->darkGreen, "huge-number"))
+            << "Ctrl " << ctrl;
     }
 }
 

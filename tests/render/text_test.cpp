@@ -4,7 +4,10 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fixture.h"
 #include "pixels.h"
@@ -279,6 +282,151 @@ TEST_F(TextOnScreen, ALabelOnScreenIsItsRimWithItsLettersOnTop)
         EXPECT_GT(checked, parts.rim->w * parts.rim->h / 2);
         SDL_FreeSurface(parts.letters);
         SDL_FreeSurface(parts.rim);
+    }
+}
+
+// True when both images are absent, or have the same size and format and the same bytes in every pixel.
+::testing::AssertionResult sameImage(SDL_Surface* seen, SDL_Surface* expected)
+{
+    if (seen == nullptr || expected == nullptr) {
+        if (seen == expected) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << (seen == nullptr ? "no image" : "an image") << " where "
+                                             << (expected == nullptr ? "none" : "one") << " was expected";
+    }
+    if (seen->w != expected->w || seen->h != expected->h) {
+        return ::testing::AssertionFailure() << "image " << seen->w << " x " << seen->h << ", expected "
+                                             << expected->w << " x " << expected->h;
+    }
+    const SDL_PixelFormat& a = *seen->format;
+    const SDL_PixelFormat& b = *expected->format;
+    if (a.BytesPerPixel != b.BytesPerPixel || a.Rmask != b.Rmask || a.Gmask != b.Gmask || a.Bmask != b.Bmask ||
+        a.Amask != b.Amask) {
+        return ::testing::AssertionFailure() << "the images' pixel formats differ";
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(seen->w) * a.BytesPerPixel;
+    SDL_LockSurface(seen);
+    SDL_LockSurface(expected);
+    int differingRow = -1;
+    for (int y = 0; y < seen->h && differingRow == -1; ++y) {
+        const Uint8* rowSeen = static_cast<const Uint8*>(seen->pixels) + y * seen->pitch;
+        const Uint8* rowExpected = static_cast<const Uint8*>(expected->pixels) + y * expected->pitch;
+        if (std::memcmp(rowSeen, rowExpected, rowBytes) != 0) differingRow = y;
+    }
+    SDL_UnlockSurface(expected);
+    SDL_UnlockSurface(seen);
+    if (differingRow == -1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row " << differingRow << " differs";
+}
+
+// The six kinds of text the viewer draws, by name.
+std::vector<std::pair<std::string, TextStyle>> viewerStyles(const Application& app)
+{
+    return {{"value label", labelStyle(app)},         {"axis name", nameStyle(app)},
+            {"read-out", readoutStyle(app)},          {"shown legend entry", shownLegendStyle(app)},
+            {"hidden legend entry", hiddenLegendStyle(app)}, {"button", buttonStyle(app)}};
+}
+
+// Texts of every kind a style meets, labelled.
+std::vector<std::pair<std::string, std::string>> textKinds()
+{
+    return {
+        {"empty", ""},
+        {"one letter", "W"},
+        {"long", "sepal_length " + std::string(200, 'g') + " 1.23457e+06"},
+        {"non-ASCII", "Ab\xC3\xA9 \xC5\xBElt\xC3\xBD \xE2\x82\xAC \xE6\x97\xA5"},
+        {"invalid UTF-8", "a\xFF\xFE" "b\xC3(\xE2\x82 \x80"},
+        {"too wide for a surface", std::string(20000, 'W')},
+    };
+}
+
+class StyledText : public InWorkingDirectory {};
+
+TEST_F(StyledText, EveryStyleGivesTheImageOfTheSetRenderResetSequence)
+{
+    auto app = startViewer({csvOf({"a", "1"})});
+    for (const auto& [styleName, style] : viewerStyles(*app)) {
+        ASSERT_NE(style.rimFont, nullptr) << styleName << " has no outlined twin";
+        for (const auto& [kind, text] : textKinds()) {
+            SCOPED_TRACE(styleName + ", " + kind + " text");
+            // The first call may fill the twin's glyph cache, the second finds it warm.
+            SDL_Surface* cold = renderText(style, text);
+            EXPECT_EQ(TTF_GetFontOutline(style.font), 0);
+            SDL_Surface* warm = renderText(style, text);
+            EXPECT_EQ(TTF_GetFontOutline(style.font), 0);
+            EXPECT_EQ(TTF_GetFontOutline(style.rimFont), style.outlineWidth) << "the twin keeps its outline";
+            SDL_Surface* today =
+                renderOutlinedText(style.font, text, style.fill, style.outline, style.outlineWidth);
+            EXPECT_EQ(today == nullptr, text.empty() || kind == "too wide for a surface");
+            EXPECT_TRUE(sameImage(cold, today));
+            EXPECT_TRUE(sameImage(warm, today));
+            for (SDL_Surface* image : {cold, warm, today}) {
+                if (image != nullptr) SDL_FreeSurface(image);
+            }
+        }
+    }
+}
+
+TEST_F(StyledText, AStyleWithoutAFittingTwinTakesTheSetRenderResetSequence)
+{
+    auto app = startViewer({csvOf({"a", "1"})});
+    TextStyle withoutTwin = labelStyle(*app);
+    withoutTwin.rimFont = nullptr;
+    // uiFont's twin has a rim of 1; a read-out's rim is 2, and a style of rim 0 wants none.
+    TextStyle twinTooThin = readoutStyle(*app);
+    twinTooThin.rimFont = app->uiRimFont;
+    TextStyle noRim = nameStyle(*app);
+    noRim.outlineWidth = 0;
+    const std::pair<std::string, TextStyle> styles[] = {
+        {"no twin", withoutTwin}, {"a twin of another width", twinTooThin}, {"rim 0", noRim}};
+    for (const auto& [styleName, style] : styles) {
+        for (const auto& [kind, text] : textKinds()) {
+            SCOPED_TRACE(styleName + ", " + kind + " text");
+            const int twinOutline = style.rimFont == nullptr ? 0 : TTF_GetFontOutline(style.rimFont);
+            SDL_Surface* seen = renderText(style, text);
+            EXPECT_EQ(TTF_GetFontOutline(style.font), 0);
+            if (style.rimFont != nullptr) {
+                EXPECT_EQ(TTF_GetFontOutline(style.rimFont), twinOutline);
+            }
+            SDL_Surface* today =
+                renderOutlinedText(style.font, text, style.fill, style.outline, style.outlineWidth);
+            EXPECT_TRUE(sameImage(seen, today));
+            for (SDL_Surface* image : {seen, today}) {
+                if (image != nullptr) SDL_FreeSurface(image);
+            }
+        }
+    }
+}
+
+TEST_F(StyledText, TwinsOpenExactlyWhenTheirFontsDo)
+{
+    {
+        // Without the font file neither the fonts nor their twins open, and no style gives an image.
+        auto app = startViewer({csvOf({"a", "1"}), 1000, 400, false});
+        ASSERT_EQ(app->uiFont, nullptr);
+        EXPECT_EQ(app->uiRimFont, nullptr);
+        EXPECT_EQ(app->labelRimFont, nullptr);
+        EXPECT_EQ(app->readoutRimFont, nullptr);
+        for (const auto& [styleName, style] : viewerStyles(*app)) {
+            EXPECT_EQ(renderText(style, "Flip"), nullptr) << styleName;
+        }
+    }
+    auto app = startViewer({csvOf({"a", "1"})});
+    const struct {
+        const char* name;
+        TTF_Font* font;
+        TTF_Font* twin;
+        int outline;
+    } fonts[] = {{"uiFont", app->uiFont, app->uiRimFont, 1},
+                 {"labelFont", app->labelFont, app->labelRimFont, 1},
+                 {"readoutFont", app->readoutFont, app->readoutRimFont, 2}};
+    for (const auto& f : fonts) {
+        SCOPED_TRACE(f.name);
+        ASSERT_NE(f.font, nullptr);
+        ASSERT_NE(f.twin, nullptr);
+        EXPECT_NE(f.twin, f.font);
+        EXPECT_EQ(TTF_GetFontOutline(f.font), 0);
+        EXPECT_EQ(TTF_GetFontOutline(f.twin), f.outline);
+        EXPECT_EQ(TTF_FontHeight(f.twin), TTF_FontHeight(f.font)) << "the same file at the same size";
     }
 }
 

@@ -14,29 +14,6 @@
 #include "fixture.h"
 #include "render/plot.h"
 
-// How one kind of text is drawn.
-struct TextStyle {
-    TTF_Font* font;
-    SDL_Color fill;
-    SDL_Color outline;
-    int outlineWidth;
-};
-
-inline TextStyle labelStyle(const Application& app)
-{
-    return {app.labelFont, app.lightGray, app.nearBlack, 1};
-}
-
-inline TextStyle nameStyle(const Application& app)
-{
-    return {app.uiFont, app.paleGreen, app.dimGray, 1};
-}
-
-inline TextStyle readoutStyle(const Application& app)
-{
-    return {app.readoutFont, app.lightGray, app.nearBlack, 2};
-}
-
 // Width and height of the text's image in the style; both 0 when it has none.
 struct TextSize {
     int w;
@@ -45,7 +22,7 @@ struct TextSize {
 
 inline TextSize measureText(const TextStyle& style, const std::string& text)
 {
-    SDL_Surface* image = renderOutlinedText(style.font, text, style.fill, style.outline, style.outlineWidth);
+    SDL_Surface* image = renderText(style, text);
     if (image == nullptr) return {0, 0};
     const TextSize size = {image->w, image->h};
     SDL_FreeSurface(image);
@@ -63,7 +40,7 @@ inline SurfacePtr copySurface(SDL_Surface* surface)
 // Blits the text, drawn in the style, onto target with its top-left corner at (x, y).
 inline void blitText(SDL_Surface* target, const TextStyle& style, const std::string& text, int x, int y)
 {
-    SDL_Surface* image = renderOutlinedText(style.font, text, style.fill, style.outline, style.outlineWidth);
+    SDL_Surface* image = renderText(style, text);
     ASSERT_NE(image, nullptr) << "no image for " << text;
     SDL_Rect at = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(image->w),
                    static_cast<Uint16>(image->h)};

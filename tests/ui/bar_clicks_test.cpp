@@ -13,7 +13,7 @@ TEST_F(BarClicks, ALegendClickHidesItsAxisAndTheOthersRespace)
 {
     start(threeColumns);
     const int height = static_cast<int>(app->windowHeight);
-    const PlacedText legendB = placedText(expectedBar(*app, std::vector<std::string>{"a", "b", "c"}), "b");
+    const PlacedText legendB = placedText(barLayout(*app), "b");
 
     gestures->click(centreOf(legendB).x, centreOf(legendB).y);
     EXPECT_EQ(axesOf(*app), "a -b c");
@@ -22,14 +22,10 @@ TEST_F(BarClicks, ALegendClickHidesItsAxisAndTheOthersRespace)
     EXPECT_TRUE(pixelIs(app->screen, 32, 100, app->darkGreen, "legend-hide"));
     EXPECT_TRUE(pixelIs(app->screen, 968, 100, app->darkGreen, "legend-hide"));
     EXPECT_TRUE(pixelIs(app->screen, 500, 100, {0, 0, 0, 0}, "legend-hide"));
-    SurfacePtr expected = copySurface(app->screen);
-    SDL_FillRect(expected.get(), nullptr, 0);
-    const std::vector<std::pair<std::string, TextStyle>> texts = {
-        {"a", legendStyle(*app, false)}, {"b", legendStyle(*app, true)}, {"c", legendStyle(*app, false)},
-        {"Reverse", buttonStyle(*app)}, {"Restore", buttonStyle(*app)}, {"Flip", buttonStyle(*app)}};
-    for (const PlacedText& placed : expectedBar(*app, texts)) {
-        blitText(expected.get(), placed.style, placed.text, placed.x, placed.y);
-    }
+    const TextStyle button = buttonStyle(*app);
+    const SurfacePtr expected =
+        barPicture(*app, {{"a", shownLegendStyle(*app)}, {"b", hiddenLegendStyle(*app)}, {"c", shownLegendStyle(*app)},
+                          {"Reverse", button}, {"Restore", button}, {"Flip", button}});
     EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, static_cast<int>(controlBarTop(*app)), 1000, height, "legend-hidden-bar"));
 
     gestures->click(centreOf(legendB).x, centreOf(legendB).y);
@@ -60,7 +56,7 @@ TEST_F(BarClicks, TheButtonsRunTheirCommands)
         app->flipped["a"] = true;
         app->allOfRanges["a"] = {{1, 2}};
         app->anyOfRanges["a"] = {{3, 4}};
-        const Point at = centreOf(placedText(expectedBar(*app, std::vector<std::string>{"a", "b", "c"}), c.button));
+        const Point at = centreOf(placedText(barLayout(*app), c.button));
         gestures->click(at.x, at.y);
         EXPECT_EQ(axesOf(*app), c.axes);
         EXPECT_EQ(flippedOf(*app), c.flipped);
@@ -75,7 +71,7 @@ TEST_F(BarClicks, TheButtonsRunTheirCommands)
 TEST_F(BarClicks, AReleaseOnTheControlBarRunsTheItemInsteadOfEndingTheDrag)
 {
     start(threeColumns);
-    const std::vector<PlacedText> bar = expectedBar(*app, std::vector<std::string>{"a", "b", "c"});
+    const std::vector<PlacedText> bar = barLayout(*app);
     const Point reverse = centreOf(placedText(bar, "Reverse"));
     gestures->drag(32, row(50), reverse.x, reverse.y);
     EXPECT_EQ(axesOf(*app), "c b a");
@@ -92,7 +88,7 @@ TEST_F(BarClicks, AReleaseOnTheControlBarRunsTheItemInsteadOfEndingTheDrag)
 TEST_F(BarClicks, AReleaseOnALegendEntryHandlesNothingElseWhileAButtonStillReachesTheBand)
 {
     start(threeColumns);
-    const std::vector<PlacedText> bar = expectedBar(*app, std::vector<std::string>{"a", "b", "c"});
+    const std::vector<PlacedText> bar = barLayout(*app);
     struct Case {
         const char* label;
         Point at;
@@ -129,8 +125,7 @@ TEST_F(BarClicks, AReleaseOnALegendEntryHandlesNothingElseWhileAButtonStillReach
 TEST_F(BarClicks, ItemsPastTheRightEdgeCannotBeClicked)
 {
     start("first column,second column,third column\n1,2,3\n", 240);
-    const std::vector<PlacedText> bar =
-        expectedBar(*app, std::vector<std::string>{"first column", "second column", "third column"});
+    const std::vector<PlacedText> bar = barLayout(*app);
     const PlacedText flip = placedText(bar, "Flip");
     ASSERT_GT(flip.x, 240);
     gestures->click(flip.x + flip.w / 2, flip.y + flip.h / 2);

@@ -50,54 +50,58 @@ struct BarSetup {
     std::string csv;
     std::uint32_t width;
     std::vector<std::string> legend;
-    std::size_t items;
+    // The items the walk visits, in order.
+    std::vector<std::string> items;
 };
 
 std::vector<BarSetup> barSetups()
 {
     const std::string wide(3000, 'W');
+    const std::vector<std::string> buttons = {"Reverse", "Restore", "Flip"};
+    const auto then = [&buttons](std::vector<std::string> items) {
+        items.insert(items.end(), buttons.begin(), buttons.end());
+        return items;
+    };
     return {
         // Names sort by bytes: uppercase before lowercase, a prefix before what it begins.
-        {"byte order", "alpha,Zeta,abc,ab\n1,2,3,4\n", 1000, {"Zeta", "ab", "abc", "alpha"}, 7},
-        {"no columns", "", 1000, {}, 3},
+        {"byte order", "alpha,Zeta,abc,ab\n1,2,3,4\n", 1000, {"Zeta", "ab", "abc", "alpha"},
+         then({"legend Zeta", "legend ab", "legend abc", "legend alpha"})},
+        // With no columns Reverse leads.
+        {"no columns", "", 1000, {}, buttons},
         // A repeated header name has one entry.
-        {"repeated name", "b,a,b\n1,2,3\n", 1000, {"a", "b"}, 5},
+        {"repeated name", "b,a,b\n1,2,3\n", 1000, {"a", "b"}, then({"legend a", "legend b"})},
         // The row runs on past the right edge, neither wrapped nor shortened.
         {"narrow window", "first column,second column,third column\n1,2,3\n", 240,
-         {"first column", "second column", "third column"}, 6},
+         {"first column", "second column", "third column"},
+         then({"legend first column", "legend second column", "legend third column"})},
         // A name too wide for any image takes no room; the next item closes the gap.
-        {"unrenderable name", "a," + wide + ",b\n1,2,3\n", 1000, {wide, "a", "b"}, 5},
+        {"unrenderable name", "a," + wide + ",b\n1,2,3\n", 1000, {wide, "a", "b"}, then({"legend a", "legend b"})},
     };
 }
 
-TEST_F(ControlBar, TheLegendInNameOrderThenTheButtonsSitFifteenPixelsApart)
+TEST_F(ControlBar, TheLegendInNameOrderThenTheButtonsEachAGapAfterTheOneBefore)
 {
     for (const BarSetup& s : barSetups()) {
+        SCOPED_TRACE(s.label);
         auto app = startViewer({s.csv, s.width});
-        const std::vector<PlacedText> expected = expectedBar(*app, s.legend);
         const std::vector<Walked> walked = walk(*app);
-        ASSERT_EQ(expected.size(), s.items) << s.label;
-        ASSERT_EQ(walked.size(), expected.size()) << s.label;
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            const PlacedText& e = expected[i];
-            const Walked& w = walked[i];
-            SCOPED_TRACE(std::string(s.label) + ", item " + std::to_string(i));
-            EXPECT_EQ(w.item, itemOf(e, s.legend));
-            EXPECT_EQ(w.rect.x, e.x);
-            EXPECT_EQ(w.rect.y, e.y);
-            EXPECT_EQ(w.rect.w, e.w);
-            EXPECT_EQ(w.rect.h, e.h);
-        }
-        // The bar's own numbers, which the expected layout takes from the program.
-        if (!walked.empty()) {
-            EXPECT_EQ(walked.front().rect.x, 15) << "the first item";
-            EXPECT_EQ(walked.front().rect.y, static_cast<std::int64_t>(app->windowHeight) - 30) << "the bar's row";
-        }
-        if (walked.size() > 1) {
-            EXPECT_EQ(walked[1].rect.x, walked[0].rect.x + walked[0].rect.w + 15) << "the gap after the first item";
-        }
-        if (s.label == std::string("no columns")) {
-            EXPECT_EQ(walked.front().item, "Reverse") << "Reverse leads";
+        std::vector<std::string> items;
+        for (const Walked& w : walked) items.push_back(w.item);
+        ASSERT_EQ(items, s.items);
+
+        std::int64_t x = controlBarFirstX;
+        for (const Walked& w : walked) {
+            SCOPED_TRACE(w.item);
+            const std::string legend = "legend ";
+            const bool isLegend = w.item.compare(0, legend.size(), legend) == 0;
+            const std::string text = isLegend ? w.item.substr(legend.size()) : w.item;
+            // Colours do not change a text's size, so every item measures as a shown legend entry would.
+            const TextSize size = measureText(shownLegendStyle(*app), text);
+            EXPECT_EQ(w.rect.x, x);
+            EXPECT_EQ(w.rect.y, controlBarTop(*app));
+            EXPECT_EQ(w.rect.w, size.w);
+            EXPECT_EQ(w.rect.h, size.h);
+            x = w.rect.x + w.rect.w + controlBarGap;
         }
         if (s.label == std::string("narrow window")) {
             EXPECT_GT(walked.back().rect.x, static_cast<std::int64_t>(s.width)) << "Flip lies past the edge";
@@ -110,7 +114,7 @@ TEST_F(ControlBar, APointHitsAnItemOnlyStrictlyInsideItsRectangle)
 {
     for (const BarSetup& s : barSetups()) {
         auto app = startViewer({s.csv, s.width});
-        for (const PlacedText& e : expectedBar(*app, s.legend)) {
+        for (const PlacedText& e : barLayout(*app)) {
             const std::string item = itemOf(e, s.legend);
             struct Probe {
                 const char* where;
@@ -165,14 +169,11 @@ TEST_F(ControlBar, HidingAColumnRecoloursItsEntryAndMovesNothing)
     const int width = static_cast<int>(app->windowWidth);
     for (bool hidden : {true, false}) {
         app->axes[2].visible = !hidden;  // c
-        std::vector<std::pair<std::string, TextStyle>> texts = {
-            {"a", legendStyle(*app, false)}, {"b", legendStyle(*app, false)}, {"c", legendStyle(*app, hidden)},
-            {"Reverse", buttonStyle(*app)}, {"Restore", buttonStyle(*app)}, {"Flip", buttonStyle(*app)}};
-        SurfacePtr expected = copySurface(app->screen);
-        SDL_FillRect(expected.get(), nullptr, 0);
-        for (const PlacedText& placed : expectedBar(*app, texts)) {
-            blitText(expected.get(), placed.style, placed.text, placed.x, placed.y);
-        }
+        const TextStyle c = hidden ? hiddenLegendStyle(*app) : shownLegendStyle(*app);
+        const TextStyle button = buttonStyle(*app);
+        const SurfacePtr expected =
+            barPicture(*app, {{"a", shownLegendStyle(*app)}, {"b", shownLegendStyle(*app)}, {"c", c},
+                              {"Reverse", button}, {"Restore", button}, {"Flip", button}});
         clearScreen(*app);
         drawControlBar(*app);
         EXPECT_TRUE(sameArea(app->screen, expected.get(), 0, 0, width, height, hidden ? "bar-hidden" : "bar-shown"))
@@ -185,9 +186,14 @@ TEST_F(ControlBar, WithoutTheFontThereIsNothingToDrawOrHit)
     auto app = startViewer({"a,b\n1,2\n", 1000, 400, false});
     ASSERT_EQ(app->uiFont, nullptr);
     drawControlBar(*app);
-    EXPECT_EQ(litRows(app->screen, 20, 0, 399), std::vector<int>());
+    const int height = static_cast<int>(app->windowHeight);
+    for (int x = 0; x < static_cast<int>(app->windowWidth); ++x) {
+        ASSERT_EQ(litRows(app->screen, x, 0, height - 1), std::vector<int>()) << "x " << x;
+    }
+    // The row through the middle of where the items would stand.
+    const std::int64_t middle = controlBarTop(*app) + controlBarAboveBottom / 2;
     for (int x = 0; x < 200; x += 3) {
-        EXPECT_EQ(describe(controlBarItemAt(*app, x, 377)), "nothing") << "x " << x;
+        EXPECT_EQ(describe(controlBarItemAt(*app, x, middle)), "nothing") << "x " << x;
     }
 }
 

@@ -74,50 +74,54 @@ inline int rowOfWholePercent(Application& app, const std::string& name, int t)
     return found;
 }
 
-// How a legend entry is drawn, shown or hidden.
-inline TextStyle legendStyle(const Application& app, bool hidden)
-{
-    if (hidden) return {app.uiFont, app.midGray, app.nearBlack, 1};
-    return {app.uiFont, app.offWhite, app.dimGray, 1};
-}
-
-// How the three buttons are drawn.
-inline TextStyle buttonStyle(const Application& app)
-{
-    return {app.uiFont, app.paleRed, app.dimGray, 1};
-}
-
-// One text of the control bar as it should stand: its text, style and rectangle.
+// A placed text: its text, the style it is drawn in and its rectangle.
 struct PlacedText {
     std::string text;
     TextStyle style;
     int x, y, w, h;
 };
 
-// The bar laid out from measured texts: from the bar's first x on its top row, a gap between one text
-// and the next; a text without an image takes no room.
-inline std::vector<PlacedText> expectedBar(const Application& app,
-                                           const std::vector<std::pair<std::string, TextStyle>>& texts)
+// The text of a control-bar item: a legend entry's column name or a button's label.
+inline std::string itemText(const ControlBarItem& item)
+{
+    switch (item.kind) {
+    case ControlBarItemKind::Legend: return item.name;
+    case ControlBarItemKind::Reverse: return "Reverse";
+    case ControlBarItemKind::Restore: return "Restore";
+    case ControlBarItemKind::Flip: return "Flip";
+    case ControlBarItemKind::None: break;
+    }
+    return std::string();
+}
+
+// The items of the bar where the bar's own walk puts them, each in the style of its kind.
+inline std::vector<PlacedText> barLayout(const Application& app)
 {
     std::vector<PlacedText> placed;
-    int x = static_cast<int>(controlBarFirstX);
-    const int top = static_cast<int>(controlBarTop(app));
-    for (const auto& [text, style] : texts) {
-        const TextSize size = measureText(style, text);
-        if (size.w == 0) continue;
-        placed.push_back({text, style, x, top, size.w, size.h});
-        x += size.w + static_cast<int>(controlBarGap);
-    }
+    walkControlBar(app, [&app, &placed](const ControlBarItem& item, const TextRect& rect, SDL_Surface*) {
+        const bool legend = item.kind == ControlBarItemKind::Legend;
+        const TextStyle style = legend ? legendStyle(app, isColumnHidden(app, item.name)) : buttonStyle(app);
+        placed.push_back({itemText(item), style, static_cast<int>(rect.x), static_cast<int>(rect.y), rect.w, rect.h});
+    });
     return placed;
 }
 
-// The legend entries of the names, all shown, then the three buttons.
-inline std::vector<PlacedText> expectedBar(const Application& app, const std::vector<std::string>& names)
+// The bar on a black copy of the screen: every text at the rectangle the walk gives it, drawn in the
+// style the caller expects for it; a walked text without an expected style fails the test.
+inline SurfacePtr barPicture(const Application& app, const std::vector<std::pair<std::string, TextStyle>>& styles)
 {
-    std::vector<std::pair<std::string, TextStyle>> texts;
-    for (const std::string& name : names) texts.push_back({name, legendStyle(app, false)});
-    for (const char* button : {"Reverse", "Restore", "Flip"}) texts.push_back({button, buttonStyle(app)});
-    return expectedBar(app, texts);
+    SurfacePtr picture = copySurface(app.screen);
+    SDL_FillRect(picture.get(), nullptr, 0);
+    for (const PlacedText& placed : barLayout(app)) {
+        const auto expected = std::find_if(styles.begin(), styles.end(),
+                                           [&placed](const auto& style) { return style.first == placed.text; });
+        if (expected == styles.end()) {
+            ADD_FAILURE() << "no style expected for " << placed.text;
+            continue;
+        }
+        blitText(picture.get(), expected->second, placed.text, placed.x, placed.y);
+    }
+    return picture;
 }
 
 // The placed text of that name; fails the test when there is none.
