@@ -83,6 +83,10 @@ bool initLibraries(Application& app);
 // Opens the window surface into screen, with a second try without a hardware surface.
 bool setVideoMode(Application& app, std::uint32_t width, std::uint32_t height, std::int32_t depth);
 
+// True when SDL's blits reach every row of a surface of that size: at SDL 1.2's widest pixel its pitch
+// fits 16 bits and its last byte a signed 32-bit offset. An empty surface gives them nothing to reach.
+bool blitsCanAddress(int width, int height);
+
 // Sets the window caption to the first 80 bytes of text.
 void setCaption(const std::string& text);
 

@@ -32,14 +32,6 @@ constexpr std::int64_t widestPixelBytes = 4;
 constexpr std::int64_t largestPitch = 0xFFFF;
 constexpr std::int64_t largestOffset = 0x7FFFFFFF;
 
-bool blitsCanAddress(int width, int height)
-{
-    // A surface without rows or columns gives a blit nothing to reach.
-    if (width == 0 || height == 0) return true;
-    const std::int64_t pitch = std::int64_t{width} * widestPixelBytes;
-    return pitch <= largestPitch && pitch * height <= largestOffset;
-}
-
 void setPalette(Application& app)
 {
     app.darkGreen = {70, 120, 70, 0};
@@ -144,6 +136,14 @@ bool setVideoMode(Application& app, std::uint32_t width, std::uint32_t height, s
     app.logger.writeLine(videoModeDone + std::to_string(width) + " x " + std::to_string(height) + videoModeDepth +
                          std::to_string(depth) + " bitov");
     return true;
+}
+
+bool blitsCanAddress(int width, int height)
+{
+    // A surface without rows or columns gives a blit nothing to reach.
+    if (width == 0 || height == 0) return true;
+    const std::int64_t pitch = std::int64_t{width} * widestPixelBytes;
+    return pitch <= largestPitch && pitch * height <= largestOffset;
 }
 
 void setCaption(const std::string& text)

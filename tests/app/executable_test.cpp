@@ -14,16 +14,6 @@ namespace {
 
 const char* const unknownDriver = "no-such-driver";
 
-std::string logLine(const std::string& utf8)
-{
-    return windows1250(utf8) + "\n";
-}
-
-std::string shutdownLines()
-{
-    return logLine("TTF_Quit: Uvoľňujem knižnice pre TTF fonty") + logLine("SDL_Quit: Uvoľňujem SDL");
-}
-
 // What SDL says when SDL_Init fails under the given video driver.
 std::string sdlInitError(const char* driver)
 {
@@ -51,11 +41,7 @@ int runExecutable(const char* driver)
 // The log of a run with the default window, no data path and the font present.
 std::string normalRunLog()
 {
-    const std::string fontLine = logLine("TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný");
-    return bannerLines() + logLine("SDL_Init: SDL bolo úspešne inicializované") +
-           logLine("TTF_Init: Knižnice pre TTF fonty boli úspešne načítané") +
-           logLine("SDL_SetVideoMode: Rozlíšenie nastavené na 1000 x 400 pixelov, farebná hĺbka 32 bitov") +
-           "Data file \"\" opened = false\n" + fontLine + fontLine + fontLine + shutdownLines();
+    return startedRunLog("1000", "400", dataFileLines("", false));
 }
 
 }  // namespace
@@ -70,9 +56,7 @@ TEST_F(Executable, FailedStartUpExitsWithZeroAndLeavesTheSixLineLog)
     writeFile("config.txt", "800 600\ndata.csv\n");
     writeFile("data.csv", "a\n1\n");
     EXPECT_EQ(runExecutable(unknownDriver), 0);
-    EXPECT_EQ(readFile("log.txt"),
-              bannerLines() + windows1250("!SDL_Init: Nastala chyba pri inicializácii SDL: ") + error + "\n" +
-                  shutdownLines());
+    EXPECT_EQ(readFile("log.txt"), failedInitLog(error));
 }
 
 TEST_F(Executable, RunReturnsZeroWhenStartUpFails)

@@ -50,19 +50,7 @@ TEST(LogText, TheViewersOwnLinesComeOutAsWrittenAndInsertedUtf8PassesUnchanged)
         std::string log;
         std::string utf8;
     };
-    const std::string lines[] = {
-        "SDL_Init: SDL bolo úspešne inicializované",
-        "!SDL_Init: Nastala chyba pri inicializácii SDL: ",
-        "TTF_Init: Knižnice pre TTF fonty boli úspešne načítané",
-        "!TTF_Init: Nastala chyba pri načítavaní knižníc pre TTF fonty: ",
-        "SDL_SetVideoMode: Rozlíšenie nastavené na 1000 x 400 pixelov, farebná hĺbka 32 bitov",
-        "SDL_SetVideoMode: Nastala chyba pri nastavovaní rozlíšenia 1000x400: ",
-        "TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný",
-        "!TTF_OpenFont: Nastala chyba pri načítavaní fontu tahoma.ttf: ",
-        "TTF_Quit: Uvoľňujem knižnice pre TTF fonty",
-        "SDL_Quit: Uvoľňujem SDL",
-    };
-    for (const std::string& line : lines) {
+    for (const std::string& line : slovakLogTexts()) {
         SCOPED_TRACE(line);
         EXPECT_EQ(windows1250ToUtf8(windows1250(line) + "\n"), line + "\n");
     }
