@@ -1,5 +1,6 @@
 // gesture_storm_test - random mouse and key events through the real event pump, with frames drawn in between,
-// and the state's invariants checked after every event. Replay a failure with VINDRASOLEK_STORM_SEED.
+// and the state's invariants checked after every event. The seed is fixed and printed; replay a run with
+// VINDRASOLEK_STORM_SEED=<seed>, or draw a random one with VINDRASOLEK_STORM_SEED=random.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -51,6 +52,16 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback)
 {
     const char* text = std::getenv(name);
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+// The seed of a run: a fixed one, so that every run and CI see the same events; the number in
+// VINDRASOLEK_STORM_SEED to replay a run; a fresh random one when that variable says random.
+std::uint64_t stormSeed()
+{
+    constexpr std::uint64_t fixedSeed = 20240611;
+    const char* text = std::getenv("VINDRASOLEK_STORM_SEED");
+    if (text != nullptr && std::string(text) == "random") return std::random_device{}();
+    return environmentNumber("VINDRASOLEK_STORM_SEED", fixedSeed);
 }
 
 // What no gesture may change, taken right after start-up.
@@ -243,7 +254,7 @@ class GestureStorm : public ::testing::TestWithParam<Table> {};
 
 TEST_P(GestureStorm, RandomEventsKeepEveryInvariant)
 {
-    const std::uint64_t seed = environmentNumber("VINDRASOLEK_STORM_SEED", std::random_device{}());
+    const std::uint64_t seed = stormSeed();
     const std::uint64_t eventsPerWindow = environmentNumber("VINDRASOLEK_STORM_EVENTS", 4000);
     const std::string replay = "seed " + std::to_string(seed) + " (replay with VINDRASOLEK_STORM_SEED=" +
                                std::to_string(seed) + ")";
