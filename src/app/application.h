@@ -68,6 +68,10 @@ struct Application {
     double anyOfAnchor, anyOfCurrent;
 };
 
+// True when a press and a release work on the any-of pair, and the range under way is drawn from it:
+// Alt held, whether or not Ctrl is. Motion alone prefers Ctrl's pair.
+bool pressUsesAnyOfPair(const Application& app);
+
 // Reads the configuration, starts SDL and SDL_ttf, opens the window, loads the data, opens the fonts.
 bool startUp(Application& app);
 

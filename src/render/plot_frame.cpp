@@ -11,7 +11,6 @@ namespace {
 constexpr int labelOutline = 1;
 constexpr std::int64_t topLabelY = 4;
 constexpr std::int64_t tickHalfWidth = 2;
-constexpr Uint8 opaque = 255;
 
 void drawValueLabel(const Application& app, const std::string& text, std::int64_t x, std::int64_t y)
 {

@@ -227,8 +227,11 @@ private:
         if (roll < 5) return pick(0, 1) == 0 ? pick(-70000, -1) : pick(extent, 70000);
         if (roll < 45) return pick(-40, extent + 40);
         if (horizontal) {
-            const int shown = std::max(shownAxisCount(app_), 1);
-            if (roll < 85) return static_cast<int>(axisXAt(app_, pick(0, shown - 1))) + pick(-3, 3);
+            // Near a shown axis; with none shown, near where the first would stand.
+            const std::vector<ShownAxisPlace> shown = shownAxes(app_);
+            const std::size_t k = static_cast<std::size_t>(pick(0, std::max(static_cast<int>(shown.size()), 1) - 1));
+            const std::int64_t x = shown.empty() ? firstAxisX : shown[k].x;
+            if (roll < 85) return static_cast<int>(x) + pick(-3, 3);
             return pick(10, 400);
         }
         const int bottom = extent - 80;

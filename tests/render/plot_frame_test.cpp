@@ -30,7 +30,7 @@ TEST_F(PlotFrame, AxisLinesStandAtTheirXOverTheirWholeLength)
         drawOnePlot(*app);
 
         std::vector<int> seen;
-        for (int k = 0; k < shownAxisCount(*app); ++k) seen.push_back(static_cast<int>(axisXAt(*app, k)));
+        for (const ShownAxisPlace& axis : shownAxes(*app)) seen.push_back(static_cast<int>(axis.x));
         ASSERT_EQ(seen, c.xs);
         for (int x : c.xs) {
             for (int y = 20; y <= static_cast<int>(c.height) - 80; ++y) {
@@ -84,7 +84,7 @@ TEST_F(PlotFrame, LabelsAndNamesAreCentredThenKeptInsideTheWindowByTheirOwnRule)
         const TextStyle style = c.element == Element::Name ? nameStyle(*app) : labelStyle(*app);
         const TextSize size = measureText(style, c.text);
         ASSERT_GT(size.w, 0);
-        const int x = static_cast<int>(axisXAt(*app, c.ordinal));
+        const int x = static_cast<int>(shownAxes(*app).at(static_cast<std::size_t>(c.ordinal)).x);
         const int width = static_cast<int>(app->windowWidth);
         const int height = static_cast<int>(app->windowHeight);
         int left = x - size.w / 2;
