@@ -232,7 +232,7 @@ TEST_F(Geometry, ValueRowsOfFarValuesStayOnTheirSideOfTheAxis)
     app.columnRanges["tiny"] = {0.0, 1e-300};
     app.columnRanges["wide"] = {0.0, 200.0};
     struct Case {
-        const char* name;
+        std::string name;
         bool flipped;
         double value;
         Sint16 row;

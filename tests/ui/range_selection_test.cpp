@@ -66,7 +66,7 @@ TEST_F(RangeSelection, MouseValuesMoveInWholePercentStepsAndSnapNearTheEnds)
     // A Ctrl press anchors at the mouse value; the motion after it moves to the snapped one.
     load(spanData);
     struct Case {
-        const char* column;
+        std::string column;
         int t;
         double value;
         double snapped;
@@ -79,7 +79,7 @@ TEST_F(RangeSelection, MouseValuesMoveInWholePercentStepsAndSnapNearTheEnds)
         {"z", 0, 5, 5}, {"z", 1, 5, 5}, {"z", 50, 5, 5}, {"z", 99, 5, 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.column) + " at whole percent " + std::to_string(c.t));
+        SCOPED_TRACE(c.column + " at whole percent " + std::to_string(c.t));
         arm(c.column);
         hold(ctrl);
         pointAt(c.column, c.t);
