@@ -54,9 +54,10 @@ TEST(LogText, TheViewersOwnLinesComeOutAsWrittenAndInsertedUtf8PassesUnchanged)
         SCOPED_TRACE(line);
         EXPECT_EQ(windows1250ToUtf8(windows1250(line) + "\n"), line + "\n");
     }
+    const std::string utf8Path = "/t/tabu\xC4\xBEka \xE2\x82\xAC \xF0\x9F\x93\x88.csv";
     const Case cases[] = {
-        {"a path in UTF-8 inside the loader's line", "Data file \"/t/tabu\xC4\xBEka \xE2\x82\xAC \xF0\x9F\x93\x88.csv\" opened = true",
-         "Data file \"/t/tabuľka € 📈.csv\" opened = true"},
+        {"a path in UTF-8 inside the loader's lines", dataFileLines(utf8Path, true),
+         dataFileLines("/t/tabuľka € 📈.csv", true)},
         {"Windows-1250 around a UTF-8 name", windows1250("!TTF_OpenFont: Nastala chyba pri načítavaní fontu ") + "\xC3\xA9.ttf",
          "!TTF_OpenFont: Nastala chyba pri načítavaní fontu é.ttf"},
         // Not UTF-8, so each byte is read as Windows-1250: a lead byte cut short, an overlong form, a surrogate.
