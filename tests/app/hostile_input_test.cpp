@@ -41,8 +41,9 @@ std::string startedLog(const std::string& width, const std::string& height, cons
 // What stands at the data path besides plain files, and how the log file is set up.
 enum class Special { None, DataIsDirectory, DataUnreadable, LogReadOnly };
 
-// Whether the window opens: surely, surely not, or as SDL answers the size (checked against that answer).
-enum class Start { Opens, SdlDecides };
+// Whether the window opens: surely, refused as too large for SDL's blits before SDL is asked, or as SDL
+// answers the size (checked against that answer).
+enum class Start { Opens, TooLarge, SdlDecides };
 
 struct HostileCase {
     std::string name;
@@ -125,8 +126,8 @@ std::vector<HostileCase> hostileCases()
          "data.csv", true},
         {"WidthBeyondSixteenBits", "70000 400\ndata.csv\n", smallTable, Special::None, Start::Opens, "70000", "400",
          "data.csv", true},
-        // toInt of -5 is 5 + (45 - 48) * 10 = -25, stored unsigned.
-        {"NegativeSize", "-5 -5\ndata.csv\n", smallTable, Special::None, Start::SdlDecides, "4294967271",
+        // toInt of -5 is 5 + (45 - 48) * 10 = -25, stored unsigned: a window of 65511 by 65511 at 16 bits.
+        {"NegativeSize", "-5 -5\ndata.csv\n", smallTable, Special::None, Start::TooLarge, "4294967271",
          "4294967271", "data.csv", true},
         // Ten million leading zeros add nothing: the size is 800 by 600.
         {"TenMegabyteFirstLine", std::string(10000000 - 7, '0') + "800 600\ndata.csv\n", smallTable, Special::None,
@@ -324,6 +325,8 @@ TEST_P(HostileInput, StartsOrFailsAsSetOutLogsItAndLeavesTheDataFileAlone)
     const std::string refusal = refusalLine.substr(0, refusalLine.size() - 1);
     if (c.special == Special::LogReadOnly) {
         EXPECT_EQ(log, "old log\n");
+    } else if (c.start == Start::TooLarge) {
+        EXPECT_EQ(log, failedVideoModeLog(c.width, c.height, windowTooLargeReason()));
     } else if (c.start == Start::SdlDecides && log.find(refusal) != std::string::npos) {
         // SDL refused the size: the failure line carries its reason, and the run is a failed start-up.
         const std::size_t reasonAt = log.find(refusal) + refusal.size();
