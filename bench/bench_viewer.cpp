@@ -73,7 +73,7 @@ void applyFrameState(Application& app, FrameState state)
         app.anyOfRanges[app.axes[8].name].push_back(rangeBetween(8, 0, 50));
         break;
     case FrameState::Hover:
-        app.mouseX = static_cast<std::uint32_t>(axisXAt(app, shownAxisCount(app) / 2));
+        app.mouseX = static_cast<std::uint32_t>(shownAxes(app)[static_cast<std::size_t>(shownAxisCount(app)) / 2].x);
         app.mouseY = (axisTop + static_cast<std::uint32_t>(axisBottom(app))) / 2;
         break;
     }

@@ -62,10 +62,12 @@ void checkLayout(Application& app)
     const std::int64_t spacing = axisSpacing(app);
     require(spacing >= 0, "axis spacing is not negative");
     const std::int64_t width = app.windowWidth;
-    if (width > 64) require(axisXAt(app, 2) <= width - 32, "the last axis stands inside the window");
+    const std::vector<ShownAxisPlace> shown = shownAxes(app);
+    require(shown.size() == 3, "three shown axes");
+    if (width > 64) require(shown[2].x <= width - 32, "the last axis stands inside the window");
     for (std::int64_t x : {std::int64_t{0}, width / 2, width, std::int64_t{70000}}) {
-        const AxisPick pick = nearestAxis(app, x);
-        require(pick.index >= 0 && pick.index < 3 && pick.ordinal == pick.index, "nearest axis to an x");
+        const std::optional<ShownAxisPlace> pick = nearestAxis(app, x);
+        require(pick && pick->index < 3 && pick->ordinal == static_cast<int>(pick->index), "nearest axis to an x");
     }
     const std::int64_t height = app.windowHeight;
     for (std::int64_t y : {axisTop + 1, height / 2, axisBottom(app) - 1}) {

@@ -71,3 +71,8 @@ Application::~Application()
     SDL_Quit();
     logger.writeLine(sdlQuitLine);
 }
+
+bool pressUsesAnyOfPair(const Application& app)
+{
+    return app.altDown;
+}

@@ -88,6 +88,10 @@ struct Application {
     TTF_Font* readoutRimFont;
 };
 
+// True when a press and a release work on the any-of pair, and the range under way is drawn from it:
+// Alt held, whether or not Ctrl is. Motion alone prefers Ctrl's pair.
+bool pressUsesAnyOfPair(const Application& app);
+
 // Reads the configuration, starts SDL and SDL_ttf, opens the window, loads the data, opens the fonts.
 bool startUp(Application& app);
 
@@ -102,6 +106,10 @@ bool initLibraries(Application& app);
 
 // Opens the window surface into screen, with a second try without a hardware surface.
 bool setVideoMode(Application& app, std::uint32_t width, std::uint32_t height, std::int32_t depth);
+
+// True when SDL's blits reach every row of a surface of that size: at SDL 1.2's widest pixel its pitch
+// fits 16 bits and its last byte a signed 32-bit offset. An empty surface gives them nothing to reach.
+bool blitsCanAddress(int width, int height);
 
 // Sets the window caption to the first 80 bytes of text.
 void setCaption(const std::string& text);

@@ -31,14 +31,6 @@ constexpr int uiPointSize = 13;
 constexpr int labelPointSize = 11;
 constexpr int readoutPointSize = 13;
 
-// A window whose pitch or whose last byte passes SDL's limits has rows no blit reaches safely.
-bool blitsCanAddress(int width, int height)
-{
-    // A surface without rows or columns gives a blit nothing to reach.
-    if (width == 0 || height == 0) return true;
-    const std::int64_t pitch = std::int64_t{width} * widestPixelBytes;
-    return pitch <= largestPitch && pitch * height <= largestPixelOffset;
-}
 
 void setPalette(Application& app)
 {
@@ -147,6 +139,14 @@ bool setVideoMode(Application& app, std::uint32_t width, std::uint32_t height, s
     app.logger.writeLine(videoModeDone + std::to_string(width) + " x " + std::to_string(height) + videoModeDepth +
                          std::to_string(depth) + " bitov");
     return true;
+}
+
+bool blitsCanAddress(int width, int height)
+{
+    // A surface without rows or columns gives a blit nothing to reach.
+    if (width == 0 || height == 0) return true;
+    const std::int64_t pitch = std::int64_t{width} * widestPixelBytes;
+    return pitch <= largestPitch && pitch * height <= largestPixelOffset;
 }
 
 void setCaption(const std::string& text)

@@ -84,9 +84,6 @@ double leadingNumber(std::string_view text);
 // The column's flip flag; false for a name without an entry.
 bool isFlipped(const Application& app, const std::string& name);
 
-// Value of the column's cell r; -1.0 when the column has no cell r or no such column exists.
-double cellValue(const Application& app, const std::string& name, std::size_t r);
-
 // Text of the first cell whose value equals x exactly; "Not found" when none does.
 std::string exactValueText(const Application& app, const std::string& name, double x);
 

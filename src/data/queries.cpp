@@ -60,13 +60,6 @@ bool isFlipped(const Application& app, const std::string& name)
     return flag != nullptr && *flag;
 }
 
-double cellValue(const Application& app, const std::string& name, std::size_t r)
-{
-    const CellList* cells = findColumn(app.columns, name);
-    if (cells == nullptr || r >= cells->size()) return -1.0;
-    return (*cells)[r].value;
-}
-
 std::string exactValueText(const Application& app, const std::string& name, double x)
 {
     const CellList* cells = findColumn(app.columns, name);

@@ -85,11 +85,6 @@ std::vector<ShownAxisPlace> shownAxes(const Application& app)
     return shown;
 }
 
-std::int64_t axisXAt(const Application& app, int ordinal)
-{
-    return xAt(axisSpacing(app), ordinal);
-}
-
 std::int64_t axisX(const Application& app, const std::string& name)
 {
     for (const ShownAxisPlace& axis : shownAxes(app)) {
@@ -98,14 +93,14 @@ std::int64_t axisX(const Application& app, const std::string& name)
     return 0;
 }
 
-AxisPick nearestAxis(const Application& app, std::int64_t x)
+std::optional<ShownAxisPlace> nearestAxis(const Application& app, std::int64_t x)
 {
-    AxisPick best = {-1, -1};
+    std::optional<ShownAxisPlace> best;
     std::int64_t bestDistance = 0;
     for (const ShownAxisPlace& axis : shownAxes(app)) {
         const std::int64_t distance = std::llabs(x - axis.x);
-        if (best.index == -1 || distance < bestDistance) {
-            best = {static_cast<int>(axis.index), axis.ordinal};
+        if (!best || distance < bestDistance) {
+            best = axis;
             bestDistance = distance;
         }
     }

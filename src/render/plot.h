@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,12 +85,6 @@ void placeImage(const Application& app, SDL_Surface* image, std::int64_t x, std:
 Sint16 toPixel(double coordinate);
 Sint16 toPixel(std::int64_t coordinate);
 
-// The shown axis nearest to an x: its index in axes and its ordinal among the shown slots.
-struct AxisPick {
-    int index;
-    int ordinal;
-};
-
 // One shown axis where the layout puts it: its index in axes, its ordinal among the shown slots, its x.
 struct ShownAxisPlace {
     std::size_t index;
@@ -126,14 +121,11 @@ std::int64_t axisSpacing(const Application& app);
 // The shown axes left to right, all placed with one spacing: the walk drawing and hit tests share.
 std::vector<ShownAxisPlace> shownAxes(const Application& app);
 
-// x of the shown axis with ordinal k.
-std::int64_t axisXAt(const Application& app, int ordinal);
-
 // x of the first shown axis carrying the name; 0 when none does.
 std::int64_t axisX(const Application& app, const std::string& name);
 
-// The shown axis nearest to x, the left one on a tie; {-1, -1} when none is shown.
-AxisPick nearestAxis(const Application& app, std::int64_t x);
+// The shown axis nearest to x, the left one on a tie; none when no axis is shown.
+std::optional<ShownAxisPlace> nearestAxis(const Application& app, std::int64_t x);
 
 // Row of the axis bottom: windowHeight - 80.
 std::int64_t axisBottom(const Application& app);

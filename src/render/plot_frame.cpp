@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr Uint8 opaque = 255;
 
 void drawValueLabel(const Application& app, const std::string& text, std::int64_t x, std::int64_t y)
 {

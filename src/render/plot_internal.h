@@ -51,6 +51,9 @@ std::int64_t labelLeft(const Application& app, std::int64_t x, int w);
 // Left edge of an axis name: centred, then kept inside the window, the right edge winning.
 std::int64_t nameLeft(const Application& app, std::int64_t x, int w);
 
+// The alpha of a line that covers what lies beneath it: the drawer stores its pixels rather than blending.
+constexpr Uint8 opaque = 255;
+
 // An anti-aliased line on screen, its ends passed through toPixel; every line of the plot goes through it.
 void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
               SDL_Color colour, Uint8 alpha);

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr Uint8 opaque = 255;
 
 void drawReadout(const Application& app, const std::string& text)
 {
@@ -57,8 +56,8 @@ void drawValueFeedback(const Application& app, const ShownAxis& nearest)
     drawReadout(app, valueReadoutText(app, name, wholeMousePercent(app, name)));
     if (!dragging) return;
 
-    // With Ctrl and Alt both held the press and the release work on the any-of pair.
-    const bool anyOf = app.altDown;
+    // The mark shows the pair the press anchored and the release will commit.
+    const bool anyOf = pressUsesAnyOfPair(app);
     const double anchor = anyOf ? app.anyOfAnchor : app.allOfAnchor;
     const double current = anyOf ? app.anyOfCurrent : app.allOfCurrent;
     const ShownAxis dragged = resolveAxis(app, active, axisX(app, name));
@@ -71,9 +70,9 @@ void drawValueFeedback(const Application& app, const ShownAxis& nearest)
 void drawPointerFeedback(const Application& app, const FramePlan& frame)
 {
     if (!inPlotBand(app, app.mouseY)) return;
-    const AxisPick nearest = nearestAxis(app, app.mouseX);
-    if (nearest.index == -1 || static_cast<std::size_t>(nearest.ordinal) >= frame.shown.size()) return;
-    const ShownAxis& axis = frame.shown[static_cast<std::size_t>(nearest.ordinal)];
+    const std::optional<ShownAxisPlace> nearest = nearestAxis(app, app.mouseX);
+    if (!nearest || static_cast<std::size_t>(nearest->ordinal) >= frame.shown.size()) return;
+    const ShownAxis& axis = frame.shown[static_cast<std::size_t>(nearest->ordinal)];
 
     if (app.ctrlDown || app.altDown) {
         drawValueFeedback(app, axis);

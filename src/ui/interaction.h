@@ -79,12 +79,6 @@ void swapAxes(Application& app, std::size_t first, std::size_t second);
 
 // --- Range selection ---
 
-// The mouse value on the column in whole-percent steps: min + span / 100 * t; -1.0 without a ColumnRange.
-double mouseValue(const Application& app, const std::string& name);
-
-// The mouse value snapped to min at or below 2 percent and to max at or above 98; -1.0 without a ColumnRange.
-double snappedMouseValue(const Application& app, const std::string& name);
-
 // How near to a range end a press must be to take the range up: 5 percent of span.
 double grabTolerance(double span);
 

@@ -58,9 +58,9 @@ void finishDrag(Application& app, std::int32_t x)
         commitRangeDrag(app);
         return;
     }
-    const AxisPick target = nearestAxis(app, x);
-    if (target.index != -1 && target.index != app.activeAxis) {
-        swapAxes(app, static_cast<std::size_t>(app.activeAxis), static_cast<std::size_t>(target.index));
+    const std::optional<ShownAxisPlace> target = nearestAxis(app, x);
+    if (target && target->index != static_cast<std::size_t>(app.activeAxis)) {
+        swapAxes(app, static_cast<std::size_t>(app.activeAxis), target->index);
     }
 }
 
@@ -70,8 +70,9 @@ void onMouseButtonDown(Application& app, std::int32_t x)
 {
     if (!inPlotBand(app, app.mouseY)) return;
     // A press in the band always arms a drag, with or without a modifier.
-    app.activeAxis = nearestAxis(app, x).index;
-    if (app.activeAxis != -1 && modifierHeld(app)) beginRangeDrag(app);
+    const std::optional<ShownAxisPlace> nearest = nearestAxis(app, x);
+    app.activeAxis = nearest ? static_cast<std::int32_t>(nearest->index) : -1;
+    if (nearest && modifierHeld(app)) beginRangeDrag(app);
 }
 
 void onMouseMotion(Application& app)
@@ -86,8 +87,8 @@ void onMouseButtonUp(Application& app, std::int32_t x, std::int32_t y, bool left
         flipAxesNamedAt(app, x, y);
         if (!runControlBarItem(app, controlBarItemAt(app, x, y))) finishDrag(app, x);
     } else if (inPlotBand(app, app.mouseY) && !modifierHeld(app)) {
-        const AxisPick nearest = nearestAxis(app, x);
-        if (nearest.index != -1) clearRangesAt(app, app.axes[static_cast<std::size_t>(nearest.index)].name);
+        const std::optional<ShownAxisPlace> nearest = nearestAxis(app, x);
+        if (nearest) clearRangesAt(app, app.axes[nearest->index].name);
     }
     // Every release ends the drag, so a right release during a left drag leaves nothing for the left one.
     app.activeAxis = -1;

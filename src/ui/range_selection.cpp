@@ -33,10 +33,10 @@ DragPair anyOfPair(Application& app)
     return {app.anyOfAnchor, app.anyOfCurrent, app.anyOfRanges};
 }
 
-// The pair a press or a release works on: Alt first.
+// The pair a press or a release works on.
 DragPair pressPair(Application& app)
 {
-    return app.altDown ? anyOfPair(app) : allOfPair(app);
+    return pressUsesAnyOfPair(app) ? anyOfPair(app) : allOfPair(app);
 }
 
 // The pair a motion moves: Ctrl first.
@@ -62,11 +62,13 @@ DragColumn dragColumn(const Application& app)
     return {&name, range};
 }
 
+// The mouse value on the column in whole-percent steps: min + span / 100 * t.
 double valueAtMouse(const Application& app, const std::string& name, const ColumnRange& range)
 {
     return valueAtPercent(range, wholeMousePercent(app, name));
 }
 
+// The mouse value snapped to min at or below 2 percent and to max at or above 98.
 double snappedValueAtMouse(const Application& app, const std::string& name, const ColumnRange& range)
 {
     const double v = valueAtMouse(app, name, range);
@@ -79,18 +81,6 @@ double snappedValueAtMouse(const Application& app, const std::string& name, cons
 }
 
 }  // namespace
-
-double mouseValue(const Application& app, const std::string& name)
-{
-    const ColumnRange* range = findColumn(app.columnRanges, name);
-    return range == nullptr ? -1.0 : valueAtMouse(app, name, *range);
-}
-
-double snappedMouseValue(const Application& app, const std::string& name)
-{
-    const ColumnRange* range = findColumn(app.columnRanges, name);
-    return range == nullptr ? -1.0 : snappedValueAtMouse(app, name, *range);
-}
 
 double grabTolerance(double span)
 {

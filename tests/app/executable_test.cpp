@@ -19,16 +19,6 @@ namespace {
 
 const char* const unknownDriver = "no-such-driver";
 
-std::string logLine(const std::string& utf8)
-{
-    return windows1250(utf8) + "\n";
-}
-
-std::string shutdownLines()
-{
-    return logLine("TTF_Quit: Uvoľňujem knižnice pre TTF fonty") + logLine("SDL_Quit: Uvoľňujem SDL");
-}
-
 // What SDL says when SDL_Init fails under the given video driver.
 std::string sdlInitError(const char* driver)
 {
@@ -54,13 +44,9 @@ int runExecutable(const char* driver)
 }
 
 // The log of a run with the default window and the font present; by default without a data path.
-std::string normalRunLog(const std::string& dataLines = "Data file \"\" opened = false\n")
+std::string normalRunLog(const std::string& dataLines = dataFileLines("", false))
 {
-    const std::string fontLine = logLine("TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný");
-    return bannerLines() + logLine("SDL_Init: SDL bolo úspešne inicializované") +
-           logLine("TTF_Init: Knižnice pre TTF fonty boli úspešne načítané") +
-           logLine("SDL_SetVideoMode: Rozlíšenie nastavené na 1000 x 400 pixelov, farebná hĺbka 32 bitov") +
-           dataLines + fontLine + fontLine + fontLine + shutdownLines();
+    return startedRunLog("1000", "400", dataLines);
 }
 
 // The two ways a run ends normally, each as the event that asks for it.
@@ -85,9 +71,7 @@ TEST_F(Executable, FailedStartUpExitsWithZeroAndLeavesTheSixLineLog)
     writeFile("config.txt", "800 600\ndata.csv\n");
     writeFile("data.csv", "a\n1\n");
     EXPECT_EQ(runExecutable(unknownDriver), 0);
-    EXPECT_EQ(readFile("log.txt"),
-              bannerLines() + windows1250("!SDL_Init: Nastala chyba pri inicializácii SDL: ") + error + "\n" +
-                  shutdownLines());
+    EXPECT_EQ(readFile("log.txt"), failedInitLog(error));
 }
 
 TEST_F(Executable, RunReturnsZeroWhenStartUpFails)
@@ -129,7 +113,7 @@ TEST_F(Executable, AfterANormalEndTheSelectionAndThePictureAreWrittenAndTheLogIs
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         c.push();
         EXPECT_EQ(runViewer(), 1);
-        EXPECT_EQ(readFile("log.txt"), normalRunLog("Data file \"data.csv\" opened = true\nData succesfully loaded\n"));
+        EXPECT_EQ(readFile("log.txt"), normalRunLog(dataFileLines("data.csv", true)));
         EXPECT_EQ(readFile("selection.csv"), "a,b,c\n1,2,3\n4,5,8\n6,7,\n");
         const DecodedPng png = decodePng(readFile("picture.png"));
         ASSERT_TRUE(png.ok) << png.failure;
@@ -186,7 +170,7 @@ TEST_F(Executable, TheBuiltViewerWritesWhatItCanAndSaysOneLinePerFileItCannot)
             true, {{selectionFileVariable, selectionPath}, {pictureFileVariable, picturePath}});
         const std::string errors = readFile(stderrFile);
         ASSERT_EQ(end.exitCode, 1) << end.how << "\n" << errors;
-        EXPECT_EQ(readFile("log.txt"), normalRunLog("Data file \"data.csv\" opened = true\nData succesfully loaded\n"));
+        EXPECT_EQ(readFile("log.txt"), normalRunLog(dataFileLines("data.csv", true)));
 
         std::size_t failures = 0;
         const struct {

@@ -153,7 +153,7 @@ TEST_F(Findings, TheFilesShowTheStateAfterTheLastEventEvenInTheQuitsBatch)
             ASSERT_TRUE(pump.poll());
             drawFrame(*app);
         };
-        const int x = static_cast<int>(axisXAt(*app, 0));
+        const int x = static_cast<int>(shownAxes(*app).front().x);
         if (c.last == LastBatch::CtrlDragReleased) {
             warpMouse(x, rowOfValue(*app, "a", 1.5));
             frame();
@@ -178,7 +178,7 @@ TEST_F(Findings, TheFilesShowTheStateAfterTheLastEventEvenInTheQuitsBatch)
             pushQuit();
         }
         // Three shown axes were drawn last; the state now may have two.
-        const int middleAxisX = static_cast<int>(axisXAt(*app, 1));
+        const int middleAxisX = static_cast<int>(shownAxes(*app).at(1).x);
         ASSERT_FALSE(pump.poll());
         const std::string log = readFile("log.txt");
         testing::internal::CaptureStderr();
@@ -200,7 +200,7 @@ TEST_F(Findings, TheFilesShowTheStateAfterTheLastEventEvenInTheQuitsBatch)
         EXPECT_EQ(shownAxisCount(*app), threeAxes ? 3 : 2);
         EXPECT_EQ(sameColour(pictureAt(middleAxisX, midRow), app->darkGreen), threeAxes)
             << describe(pictureAt(middleAxisX, midRow));
-        const int lastAxisX = static_cast<int>(axisXAt(*app, shownAxisCount(*app) - 1));
+        const int lastAxisX = static_cast<int>(shownAxes(*app).back().x);
         EXPECT_TRUE(sameColour(pictureAt(lastAxisX, midRow), app->darkGreen)) << describe(pictureAt(lastAxisX, midRow));
     }
 }

@@ -1,5 +1,6 @@
 // gesture_storm_test - random mouse and key events through the real event pump, with frames drawn in between,
-// and the state's invariants checked after every event. Replay a failure with VINDRASOLEK_STORM_SEED.
+// and the state's invariants checked after every event. The seed is fixed and printed; replay a run with
+// VINDRASOLEK_STORM_SEED=<seed>, or draw a random one with VINDRASOLEK_STORM_SEED=random.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -56,6 +57,16 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t fallback)
 {
     const char* text = std::getenv(name);
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
+}
+
+// The seed of a run: a fixed one, so that every run and CI see the same events; the number in
+// VINDRASOLEK_STORM_SEED to replay a run; a fresh random one when that variable says random.
+std::uint64_t stormSeed()
+{
+    constexpr std::uint64_t fixedSeed = 20240611;
+    const char* text = std::getenv("VINDRASOLEK_STORM_SEED");
+    if (text != nullptr && std::string(text) == "random") return std::random_device{}();
+    return environmentNumber("VINDRASOLEK_STORM_SEED", fixedSeed);
 }
 
 // What no gesture may change, taken right after start-up.
@@ -221,8 +232,11 @@ private:
         if (roll < 5) return pick(0, 1) == 0 ? pick(-70000, -1) : pick(extent, 70000);
         if (roll < 45) return pick(-40, extent + 40);
         if (horizontal) {
-            const int shown = std::max(shownAxisCount(app_), 1);
-            if (roll < 85) return static_cast<int>(axisXAt(app_, pick(0, shown - 1))) + pick(-3, 3);
+            // Near a shown axis; with none shown, near where the first would stand.
+            const std::vector<ShownAxisPlace> shown = shownAxes(app_);
+            const std::size_t k = static_cast<std::size_t>(pick(0, std::max(static_cast<int>(shown.size()), 1) - 1));
+            const std::int64_t x = shown.empty() ? firstAxisX : shown[k].x;
+            if (roll < 85) return static_cast<int>(x) + pick(-3, 3);
             return pick(10, 400);
         }
         // The plot band, then the edges of the axes, the names' row and the control bar's.
@@ -251,7 +265,7 @@ class GestureStorm : public ::testing::TestWithParam<Table> {};
 
 TEST_P(GestureStorm, RandomEventsKeepEveryInvariant)
 {
-    const std::uint64_t seed = environmentNumber("VINDRASOLEK_STORM_SEED", std::random_device{}());
+    const std::uint64_t seed = stormSeed();
     const std::uint64_t eventsPerWindow = environmentNumber("VINDRASOLEK_STORM_EVENTS", 4000);
     const std::string replay = "seed " + std::to_string(seed) + " (replay with VINDRASOLEK_STORM_SEED=" +
                                std::to_string(seed) + ")";

@@ -30,48 +30,18 @@
 namespace {
 
 
-std::string logLine(const std::string& utf8)
-{
-    return windows1250(utf8) + "\n";
-}
-
-std::string libraryLines()
-{
-    return bannerLines() + logLine("SDL_Init: SDL bolo úspešne inicializované") +
-           logLine("TTF_Init: Knižnice pre TTF fonty boli úspešne načítané");
-}
-
-std::string shutdownLines()
-{
-    return logLine("TTF_Quit: Uvoľňujem knižnice pre TTF fonty") + logLine("SDL_Quit: Uvoľňujem SDL");
-}
-
-const std::string fontLine = "TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný";
-const std::string videoModeFailure = "SDL_SetVideoMode: Nastala chyba pri nastavovaní rozlíšenia ";
-
 // The whole log of a run that opened its window, found the font and ended in order.
 std::string startedLog(const std::string& width, const std::string& height, const std::string& path, bool opened)
 {
-    std::string log = libraryLines() +
-                      logLine("SDL_SetVideoMode: Rozlíšenie nastavené na " + width + " x " + height +
-                              " pixelov, farebná hĺbka 32 bitov") +
-                      "Data file \"" + path + "\" opened = " + (opened ? "true" : "false") + "\n";
-    if (opened) log += "Data succesfully loaded\n";
-    return log + logLine(fontLine) + logLine(fontLine) + logLine(fontLine) + shutdownLines();
-}
-
-// The whole log of a run whose window could not be opened, with SDL's reason.
-std::string failedVideoLog(const std::string& width, const std::string& height, const std::string& reason)
-{
-    return libraryLines() + windows1250(videoModeFailure) + width + "x" + height + ": " + reason + "\n" +
-           shutdownLines();
+    return startedRunLog(width, height, dataFileLines(path, opened));
 }
 
 // What stands at the data path besides plain files, and how the log file is set up.
 enum class Special { None, DataIsDirectory, DataUnreadable, LogReadOnly };
 
-// Whether the window opens: surely, surely not, or as SDL answers the size (checked against that answer).
-enum class Start { Opens, SdlDecides };
+// Whether the window opens: surely, refused as too large for SDL's blits before SDL is asked, or as SDL
+// answers the size (checked against that answer).
+enum class Start { Opens, TooLarge, SdlDecides };
 
 struct HostileCase {
     std::string name;
@@ -154,8 +124,8 @@ std::vector<HostileCase> hostileCases()
          "data.csv", true},
         {"WidthBeyondSixteenBits", "70000 400\ndata.csv\n", smallTable, Special::None, Start::Opens, "70000", "400",
          "data.csv", true},
-        // toInt of -5 is 5 + (45 - 48) * 10 = -25, stored unsigned.
-        {"NegativeSize", "-5 -5\ndata.csv\n", smallTable, Special::None, Start::SdlDecides, "4294967271",
+        // toInt of -5 is 5 + (45 - 48) * 10 = -25, stored unsigned: a window of 65511 by 65511 at 16 bits.
+        {"NegativeSize", "-5 -5\ndata.csv\n", smallTable, Special::None, Start::TooLarge, "4294967271",
          "4294967271", "data.csv", true},
         // Ten million leading zeros add nothing: the size is 800 by 600.
         {"TenMegabyteFirstLine", std::string(10000000 - 7, '0') + "800 600\ndata.csv\n", smallTable, Special::None,
@@ -257,15 +227,19 @@ TEST_P(HostileInput, StartsOrFailsAsSetOutLogsItAndLeavesTheDataFileAlone)
     EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
 
     bool opened = c.start == Start::Opens;
+    // The failure line up to its reason: the line's own bytes with an empty reason, less its line feed.
+    const std::string refusalLine = videoModeFailedLine(c.width, c.height, "");
+    const std::string refusal = refusalLine.substr(0, refusalLine.size() - 1);
     if (c.special == Special::LogReadOnly) {
         EXPECT_EQ(log, "old log\n");
-    } else if (c.start == Start::SdlDecides && log.find(windows1250(videoModeFailure)) != std::string::npos) {
+    } else if (c.start == Start::TooLarge) {
+        EXPECT_EQ(log, failedVideoModeLog(c.width, c.height, windowTooLargeReason()));
+    } else if (c.start == Start::SdlDecides && log.find(refusal) != std::string::npos) {
         // SDL refused the size: the failure line carries its reason, and the run is a failed start-up.
-        const std::string failure = windows1250(videoModeFailure) + c.width + "x" + c.height + ": ";
-        const std::size_t reasonAt = log.find(failure) + failure.size();
+        const std::size_t reasonAt = log.find(refusal) + refusal.size();
         const std::string reason = log.substr(reasonAt, log.find('\n', reasonAt) - reasonAt);
         EXPECT_FALSE(reason.empty()) << "the failure line gives no reason";
-        EXPECT_EQ(log, failedVideoLog(c.width, c.height, reason));
+        EXPECT_EQ(log, failedVideoModeLog(c.width, c.height, reason));
         opened = false;
     } else {
         opened = true;

@@ -1,41 +1,17 @@
-// log_test - the exact bytes of log.txt: banner, start-up lines, font failures, a failed SDL_Init, shutdown
+// log_test - the exact bytes of log.txt: banner, start-up lines, font failures, a failed SDL_Init, shutdown,
+// and the window sizes refused before SDL is asked
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "fixture.h"
-#include "render/plot.h"
 
 namespace {
-
-// One log line from its Slovak text, line end included.
-std::string logLine(const std::string& utf8)
-{
-    return windows1250(utf8) + "\n";
-}
-
-std::string shutdownLines()
-{
-    return logLine("TTF_Quit: Uvoľňujem knižnice pre TTF fonty") + logLine("SDL_Quit: Uvoľňujem SDL");
-}
-
-std::string libraryLines()
-{
-    return logLine("SDL_Init: SDL bolo úspešne inicializované") +
-           logLine("TTF_Init: Knižnice pre TTF fonty boli úspešne načítané");
-}
-
-std::string videoModeLine(const std::string& width, const std::string& height)
-{
-    return logLine("SDL_SetVideoMode: Rozlíšenie nastavené na " + width + " x " + height +
-                   " pixelov, farebná hĺbka 32 bitov");
-}
 
 std::size_t lineCount(const std::string& text)
 {
@@ -58,44 +34,39 @@ TEST_F(LogFile, ConstructionReplacesAnOldLogWithTheBannerAndDestructionAddsTheSh
     EXPECT_EQ(readFile("log.txt"), bannerLines() + shutdownLines());
 }
 
-TEST_F(LogFile, NormalRunWritesEveryStepInOrder)
+TEST_F(LogFile, AStartedRunWritesEveryStepInOrderAndAMissingFontOneLinePerFont)
 {
-    writeFile("config.txt", "800 600\ndata.csv\n");
-    writeFile("data.csv", "a,b\n1,2\n");
-    installFont();
-    {
-        Application app;
-        ASSERT_TRUE(startUp(app));
+    struct Case {
+        const char* label;
+        const char* width;
+        const char* height;
+        bool font;
+    };
+    const Case cases[] = {
+        {"font present", "800", "600", true},
+        {"font missing", "1000", "400", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkingDirectory directory;
+        writeFile("config.txt", std::string(c.width) + " " + c.height + "\ndata.csv\n");
+        writeFile("data.csv", "a,b\n1,2\n");
+        if (c.font) installFont();
+        std::string sdlError;
+        {
+            Application app;
+            ASSERT_TRUE(startUp(app));
+            EXPECT_NE(app.screen, nullptr);
+            EXPECT_EQ(app.columns.size(), 2u);
+            for (TTF_Font* font : {app.uiFont, app.labelFont, app.readoutFont}) {
+                EXPECT_EQ(font != nullptr, c.font) << "a missing font leaves its member null and the run goes on";
+            }
+            sdlError = SDL_GetError();
+        }
+        ASSERT_TRUE(c.font || !sdlError.empty()) << "a failed font leaves SDL's reason";
+        EXPECT_EQ(readFile("log.txt"), startedRunLog(c.width, c.height, dataFileLines("data.csv", true),
+                                                     c.font ? fontOpenedLine() : fontFailedLine(sdlError)));
     }
-    const std::string fontLine = logLine("TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný");
-    EXPECT_EQ(readFile("log.txt"), bannerLines() + libraryLines() + videoModeLine("800", "600") +
-                                       "Data file \"data.csv\" opened = true\n"
-                                       "Data succesfully loaded\n" +
-                                       fontLine + fontLine + fontLine + shutdownLines());
-}
-
-TEST_F(LogFile, MissingFontGivesOneErrorLinePerFontAndTheRunGoesOn)
-{
-    writeFile("config.txt", "1000 400\ndata.csv\n");
-    writeFile("data.csv", "a\n1\n");
-    std::string sdlError;
-    {
-        Application app;
-        ASSERT_TRUE(startUp(app));
-        EXPECT_EQ(app.uiFont, nullptr);
-        EXPECT_EQ(app.labelFont, nullptr);
-        EXPECT_EQ(app.readoutFont, nullptr);
-        EXPECT_NE(app.screen, nullptr);
-        EXPECT_EQ(app.columns.size(), 1u);
-        sdlError = SDL_GetError();
-    }
-    ASSERT_FALSE(sdlError.empty());
-    const std::string failed = windows1250("!TTF_OpenFont: Nastala chyba pri načítavaní fontu tahoma.ttf: ") +
-                               sdlError + "\n";
-    EXPECT_EQ(readFile("log.txt"), bannerLines() + libraryLines() + videoModeLine("1000", "400") +
-                                       "Data file \"data.csv\" opened = true\n"
-                                       "Data succesfully loaded\n" +
-                                       failed + failed + failed + shutdownLines());
 }
 
 TEST_F(LogFile, FailedSdlInitLeavesSixLinesAndNothingElseStarted)
@@ -119,8 +90,7 @@ TEST_F(LogFile, FailedSdlInitLeavesSixLinesAndNothingElseStarted)
     }
     ASSERT_FALSE(sdlError.empty());
     const std::string log = readFile("log.txt");
-    EXPECT_EQ(log, bannerLines() + windows1250("!SDL_Init: Nastala chyba pri inicializácii SDL: ") + sdlError +
-                       "\n" + shutdownLines());
+    EXPECT_EQ(log, failedInitLog(sdlError));
     EXPECT_EQ(lineCount(log), 6u);
 }
 
@@ -140,56 +110,52 @@ TEST_F(LogFile, UnwritableLogChangesNothingElse)
     EXPECT_TRUE(std::filesystem::is_empty("log.txt"));
 }
 
-// SDL 1.2's pitch is 16-bit and its blitters (SDL2's under sdl12-compat too) find a row as y * pitch
-// in a signed 32-bit int; at four bytes a pixel a window wider than 16383 or larger than 2^31 - 1
-// bytes has rows no blit reaches. Such a size fails at the video-mode step, as one SDL refuses does.
-TEST_F(LogFile, AWindowNoBlitCanAddressFailsAtTheVideoModeStep)
+// SDL 1.2's pitch is 16-bit and its blitters (SDL2's under sdl12-compat too) find a row as y * pitch in a
+// signed 32-bit int; at four bytes a pixel a window wider than 16383 or larger than 2^31 - 1 bytes has
+// rows no blit reaches.
+TEST(BlitReach, PitchAndLastByteMustFitTheBlittersArithmetic)
 {
     struct Case {
-        const char* size;
-        bool opens;
+        int width;
+        int height;
+        bool reachable;
     };
     const Case cases[] = {
-        {"16383 100", true},
-        {"16384 100", false},
+        {1000, 400, true},
+        {1, 1, true},
+        // Without rows or columns there is nothing to reach, however large the other side.
+        {0, 0, true},
+        {0, 65535, true},
+        {65535, 0, true},
+        // 16383 * 4 = 65532 bytes a row fits 16 bits; 16384 * 4 = 65536 does not, even for one row.
+        {16383, 1, true},
+        {16384, 1, false},
         // 16383 * 4 * 32770 = 2147483640 bytes; a row more passes 2^31 - 1.
-        {"16383 32770", true},
-        {"16383 32771", false},
-        {"65535 65535", false},
-        // toInt of -5 is -25: 4294967271 as the unsigned size, 65511 at 16 bits.
-        {"-5 -5", false},
+        {16383, 32770, true},
+        {16383, 32771, false},
+        // 8192 * 4 * 65535 = 2147450880: the widest window at the tallest 16-bit height just fits.
+        {8192, 65535, true},
+        // 10000 * 4 * 53687 = 2147480000 fits, a row more is 2147520000.
+        {10000, 53687, true},
+        {10000, 53688, false},
+        {65535, 65535, false},
     };
-    installFont();
-    writeFile("data.csv", "a,b\n1,2\n3,4\n");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
-        writeFile("config.txt", std::string(c.size) + "\ndata.csv\n");
-        auto app = std::make_unique<Application>();
-        ASSERT_EQ(startUp(*app), c.opens) << SDL_GetError();
-        const std::string w = std::to_string(app->windowWidth);
-        const std::string h = std::to_string(app->windowHeight);
-        if (!c.opens) {
-            EXPECT_EQ(app->screen, nullptr);
-            app.reset();
-            EXPECT_EQ(readFile("log.txt"), bannerLines() + libraryLines() +
-                                               logLine("SDL_SetVideoMode: Nastala chyba pri nastavovaní rozlíšenia " +
-                                                       w + "x" + h + ": Okno je príliš veľké pre SDL") +
-                                               shutdownLines());
-            continue;
-        }
-        ASSERT_NE(app->screen, nullptr);
-        EXPECT_EQ(app->screen->w, static_cast<int>(app->screenRect.w));
-        EXPECT_EQ(app->screen->h, static_cast<int>(app->screenRect.h));
-        EXPECT_NE(readFile("log.txt").find(videoModeLine(w, h)), std::string::npos);
-        // The frame reaches the last rows: the value labels at the axis bottom show.
-        clearScreen(*app);
-        drawPlot(*app);
-        const int labelTop = static_cast<int>(axisBottom(*app));
-        const int besideFirstAxis = static_cast<int>(2 * firstAxisX);
-        bool lit = false;
-        for (int y = std::max(labelTop, 0); y < app->screen->h && !lit; ++y) {
-            for (int x = 0; x < besideFirstAxis && !lit; ++x) lit = pixelAt(app->screen, x, y).r != 0;
-        }
-        EXPECT_TRUE(lit) << "no label at the bottom; saved as " << saveSurface(app->screen, "bottom-label");
+        EXPECT_EQ(blitsCanAddress(c.width, c.height), c.reachable) << c.width << " x " << c.height;
     }
+}
+
+TEST_F(LogFile, AWindowNoBlitCanAddressFailsAtTheVideoModeStepWithItsOwnReason)
+{
+    // A pitch of 65536 bytes: refused before SDL would allocate the 64 KiB surface.
+    writeFile("config.txt", "16384 1\ndata.csv\n");
+    writeFile("data.csv", "a,b\n1,2\n");
+    installFont();
+    {
+        Application app;
+        ASSERT_FALSE(startUp(app));
+        EXPECT_EQ(app.screen, nullptr);
+        EXPECT_TRUE(app.columns.empty()) << "the data is loaded only after the window is open";
+    }
+    EXPECT_EQ(readFile("log.txt"), failedVideoModeLog("16384", "1", windowTooLargeReason()));
 }

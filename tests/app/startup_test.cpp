@@ -11,16 +11,6 @@
 
 #include "fixture.h"
 
-namespace {
-
-std::string videoModeLine(std::uint32_t width, std::uint32_t height)
-{
-    return windows1250("SDL_SetVideoMode: Rozlíšenie nastavené na " + std::to_string(width) + " x " +
-                       std::to_string(height) + " pixelov, farebná hĺbka 32 bitov\n");
-}
-
-}  // namespace
-
 TEST(StartUp, WindowSizeComesFromTheFirstConfigLine)
 {
     struct Case {
@@ -74,23 +64,24 @@ TEST(StartUp, SecondConfigLineIsTheWholeDataPath)
     struct Case {
         const char* config;    // null: no config.txt at all
         const char* dataFile;  // the file that exists besides config.txt
-        const char* logLine;
+        const char* loggedPath;
+        bool opened;
     };
     const Case cases[] = {
-        {nullptr, "data.csv", "Data file \"\" opened = false\n"},
-        {"800 600\n", "data.csv", "Data file \"\" opened = false\n"},
-        {"800 600", "data.csv", "Data file \"\" opened = false\n"},
-        {"800 600\ndata.csv\n", "data.csv", "Data file \"data.csv\" opened = true\n"},
-        {"800 600\r\ndata.csv\r\n", "data.csv", "Data file \"data.csv\" opened = true\n"},
-        {"800 600\ndata.csv", "data.csv", "Data file \"data.csv\" opened = true\n"},
-        {"800 600\ndata.csv\nother.csv\n", "data.csv", "Data file \"data.csv\" opened = true\n"},
+        {nullptr, "data.csv", "", false},
+        {"800 600\n", "data.csv", "", false},
+        {"800 600", "data.csv", "", false},
+        {"800 600\ndata.csv\n", "data.csv", "data.csv", true},
+        {"800 600\r\ndata.csv\r\n", "data.csv", "data.csv", true},
+        {"800 600\ndata.csv", "data.csv", "data.csv", true},
+        {"800 600\ndata.csv\nother.csv\n", "data.csv", "data.csv", true},
         // Blanks belong to the path, trailing ones included.
-        {"800 600\ndata.csv  \n", "data.csv  ", "Data file \"data.csv  \" opened = true\n"},
-        {"800 600\ndata.csv  \n", "data.csv", "Data file \"data.csv  \" opened = false\n"},
-        {"800 600\n d.csv\n", " d.csv", "Data file \" d.csv\" opened = true\n"},
-        {"800 600\nsub dir/d.csv\n", "sub dir/d.csv", "Data file \"sub dir/d.csv\" opened = true\n"},
+        {"800 600\ndata.csv  \n", "data.csv  ", "data.csv  ", true},
+        {"800 600\ndata.csv  \n", "data.csv", "data.csv  ", false},
+        {"800 600\n d.csv\n", " d.csv", " d.csv", true},
+        {"800 600\nsub dir/d.csv\n", "sub dir/d.csv", "sub dir/d.csv", true},
         // A broken size line still leaves the path to line 2.
-        {"800x600\ndata.csv\n", "data.csv", "Data file \"data.csv\" opened = true\n"},
+        {"800x600\ndata.csv\n", "data.csv", "data.csv", true},
     };
     for (const Case& c : cases) {
         const std::string label = c.config == nullptr ? "no config.txt" : "config.txt \"" + std::string(c.config) + "\"";
@@ -102,9 +93,8 @@ TEST(StartUp, SecondConfigLineIsTheWholeDataPath)
         Application app;
         ASSERT_TRUE(startUp(app)) << label;
         const std::string log = readFile("log.txt");
-        EXPECT_NE(log.find(c.logLine), std::string::npos) << label << "\n" << log;
-        const bool opened = std::string(c.logLine).find("= true") != std::string::npos;
-        EXPECT_EQ(app.columns.count("a"), opened ? 1u : 0u) << label;
+        EXPECT_NE(log.find(dataFileLines(c.loggedPath, c.opened)), std::string::npos) << label << "\n" << log;
+        EXPECT_EQ(app.columns.count("a"), c.opened ? 1u : 0u) << label;
     }
 }
 

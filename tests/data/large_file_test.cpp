@@ -85,7 +85,7 @@ TEST_F(LargeFile, LoadsAsTheRulesWrittenOutDo)
         Application app;
         loadCsv(app, c.bytes);
         EXPECT_EQ(tableDifference(app, expectedTable(c.bytes)), "");
-        EXPECT_EQ(readFile("log.txt"), bannerLines() + "Data file \"data.csv\" opened = true\nData succesfully loaded\n");
+        EXPECT_EQ(readFile("log.txt"), bannerLines() + dataFileLines("data.csv", true));
     }
 }
 

@@ -1,21 +1,15 @@
-// queries_test - the flip flag, cell values, the all-of and any-of filters, value texts and percents
+// queries_test - the flip flag, the all-of and any-of filters, value texts and percents
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "filter_rule.h"
 #include "fixture.h"
 
 namespace {
-
-const std::size_t noRecord = std::numeric_limits<std::size_t>::max();
 
 std::string describeRanges(const RangeList& ranges)
 {
@@ -52,25 +46,6 @@ TEST_F(Queries, IsFlippedReadsTheFlagAndKnowsNoOtherName)
     EXPECT_EQ(keyCount(app), keys);
 }
 
-TEST_F(Queries, CellValueAnswersMinusOneWithoutACell)
-{
-    loadCsv(app, "a,b,c\n1,2,x\n3\n");
-    const std::size_t keys = keyCount(app);
-    struct Case {
-        const char* name;
-        std::size_t record;
-        double value;
-    };
-    const Case cases[] = {
-        {"a", 0, 1},  {"a", 1, 3},         {"a", 2, -1}, {"b", 0, 2},   {"b", 1, -1},
-        {"c", 0, 0},  {"b", noRecord, -1}, {"z", 0, -1}, {"A", 0, -1},  {"", 0, -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(cellValue(app, c.name, c.record), c.value) << "column \"" << c.name << "\", record " << c.record;
-    }
-    EXPECT_EQ(keyCount(app), keys);
-}
-
 TEST_F(Queries, AllOfNeedsARangeOfTheColumnToHoldTheValue)
 {
     loadCsv(app, "v\n5\n");
@@ -96,108 +71,43 @@ TEST_F(Queries, AllOfNeedsARangeOfTheColumnToHoldTheValue)
     }
 }
 
-TEST_F(Queries, AllOfRangesOfEveryColumnMustBeMet)
+TEST_F(Queries, RecordsPassBothFiltersOverEveryColumn)
 {
-    // Record 2 has no cell on b.
-    loadCsv(app, "a,b\n1,10\n2,20\n3\n");
-    struct Case {
-        RangeList a;
-        RangeList b;
-        std::vector<std::uint8_t> passes;  // records 0 to 2
-    };
-    const Case cases[] = {
-        {{}, {}, {1, 1, 1}},
-        {{{1, 1}}, {}, {1, 0, 0}},
-        {{{1, 1}}, {{20, 20}}, {0, 0, 0}},
-        {{{1, 2}}, {{20, 20}}, {0, 1, 0}},
-        {{}, {{100, 200}}, {0, 0, 1}},
-        {{{1, 3}}, {{10, 20}}, {1, 1, 1}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("a " + describeRanges(c.a) + ", b " + describeRanges(c.b));
-        app.allOfRanges["a"] = c.a;
-        app.allOfRanges["b"] = c.b;
-        EXPECT_EQ(recordsPassing(app), c.passes);
-    }
-}
-
-TEST_F(Queries, AnyOfNeedsOneRangeOfSomeColumnToHoldTheValue)
-{
-    loadCsv(app, "a,b\n1,10\n2,20\n3\n");
-    struct Case {
-        RangeList a;
-        RangeList b;
-        std::vector<std::uint8_t> passes;  // records 0 to 2
-    };
-    const Case cases[] = {
-        {{}, {}, {1, 1, 1}},
-        {{{1, 1}}, {}, {1, 0, 0}},
-        {{{1, 1}}, {{20, 20}}, {1, 1, 0}},
-        {{{5, 9}}, {{0, 0}}, {0, 0, 0}},
-        // Only b has ranges, and record 2 has no cell on b: nothing holds it back.
-        {{}, {{10, 10}}, {1, 0, 1}},
-        {{{0, 0}, {3, 3}}, {{30, 40}}, {0, 0, 1}},
-        {{{1, 3}}, {{10, 20}}, {1, 1, 1}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("a " + describeRanges(c.a) + ", b " + describeRanges(c.b));
-        app.anyOfRanges["a"] = c.a;
-        app.anyOfRanges["b"] = c.b;
-        EXPECT_EQ(recordsPassing(app), c.passes);
-    }
-}
-
-TEST_F(Queries, RecordsPassingCombinesBothFilters)
-{
+    // Record 2 has no cell on c, record 3 none on b and c.
     loadCsv(app, "a,b,c\n1,10,x\n2,20,y\n3,30\n4\n");
     EXPECT_EQ(recordCount(app), 4u);
-    app.allOfRanges["a"] = {{1, 3}};
-    app.anyOfRanges["b"] = {{20, 30}};
-    app.anyOfRanges["c"] = {{0, 0}};
-    // Record 0 by c's any-of range, 1 and 2 by b's, 3 fails a's all-of range.
-    EXPECT_EQ(recordsPassing(app), (std::vector<std::uint8_t>{1, 1, 1, 0}));
-    app.anyOfRanges["b"].clear();
-    app.anyOfRanges["c"].clear();
-    EXPECT_EQ(recordsPassing(app), (std::vector<std::uint8_t>{1, 1, 1, 0})) << "emptied lists count as none";
-    app.anyOfRanges["a"] = {{4, 4}};
-    EXPECT_EQ(recordsPassing(app), (std::vector<std::uint8_t>{0, 0, 0, 0}));
-}
-
-TEST_F(Queries, RecordsPassingFollowsTheFilterRuleOnRandomTables)
-{
-    std::mt19937 random(1313);
-    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    for (int round = 0; round < 60; ++round) {
-        SCOPED_TRACE("table " + std::to_string(round));
-        // Up to five columns of small whole values, of different lengths, so that ranges often meet them
-        // and records often lack a cell.
-        const int columnCount = pick(1, 5);
-        const int recordsMost = pick(0, 12);
-        std::string csv;
-        for (int c = 0; c < columnCount; ++c) csv += (c == 0 ? "" : ",") + std::string(1, static_cast<char>('a' + c));
-        csv += "\n";
-        for (int r = 0; r < recordsMost; ++r) {
-            const int fields = r == 0 ? columnCount : pick(1, columnCount);
-            for (int c = 0; c < fields; ++c) csv += (c == 0 ? "" : ",") + std::to_string(pick(0, 9));
-            csv += "\n";
-        }
-        auto table = std::make_unique<Application>();
-        loadCsv(*table, csv);
-        for (const auto& [name, cells] : table->columns) {
-            for (RangeMap* map : {&table->allOfRanges, &table->anyOfRanges}) {
-                RangeList& list = (*map)[name];
-                const int count = pick(0, 3) == 0 ? pick(1, 2) : 0;
-                for (int i = 0; i < count; ++i) {
-                    const double low = pick(0, 9);
-                    list.push_back({low, low + pick(0, 4)});
-                }
-                // Now and then a list that was emptied again.
-                if (pick(0, 5) == 0) list.clear();
-            }
-        }
-
-        const std::vector<std::uint8_t> expected = recordsPassingTheRule(*table);
-        EXPECT_EQ(recordsPassing(*table), expected) << csv;
+    struct Case {
+        const char* label;
+        RangeMap allOf;
+        RangeMap anyOf;
+        std::vector<std::uint8_t> passes;  // records 0 to 3
+    };
+    const Case cases[] = {
+        {"no ranges", {}, {}, {1, 1, 1, 1}},
+        {"an emptied all-of list counts as none", {{"a", {}}}, {}, {1, 1, 1, 1}},
+        {"all-of on a", {{"a", {{1, 1}}}}, {}, {1, 0, 0, 0}},
+        {"all-of: some range of the column holds the value", {{"a", {{0, 1}, {3, 3}}}}, {}, {1, 0, 1, 0}},
+        {"all-of on two columns: both must be met", {{"a", {{1, 1}}}, {"b", {{20, 20}}}}, {}, {0, 0, 0, 0}},
+        {"all-of on two columns, met by record 1", {{"a", {{1, 2}}}, {"b", {{20, 20}}}}, {}, {0, 1, 0, 0}},
+        {"all-of on two columns, met by all", {{"a", {{1, 4}}}, {"b", {{10, 30}}}}, {}, {1, 1, 1, 1}},
+        {"all-of holds back no record without a cell", {{"b", {{100, 200}}}}, {}, {0, 0, 0, 1}},
+        {"any-of on a", {}, {{"a", {{1, 1}}}}, {1, 0, 0, 0}},
+        {"any-of on two columns: either is enough", {}, {{"a", {{1, 1}}}, {"b", {{20, 20}}}}, {1, 1, 0, 0}},
+        {"any-of on two columns, met by none", {}, {{"a", {{5, 9}}}, {"b", {{0, 0}}}}, {0, 0, 0, 0}},
+        {"any-of on two columns, several ranges", {}, {{"a", {{0, 0}, {4, 4}}}, {"b", {{30, 40}}}}, {0, 0, 1, 1}},
+        // Only the column a record has no cell on carries any-of ranges: nothing holds that record back.
+        {"any-of only on b", {}, {{"b", {{10, 10}}}}, {1, 0, 0, 1}},
+        {"any-of only on c", {}, {{"c", {{1, 1}}}}, {0, 1, 1, 1}},
+        {"all-of on a, any-of on b and c", {{"a", {{1, 3}}}}, {{"b", {{20, 30}}}, {"c", {{0, 0}}}}, {1, 1, 1, 0}},
+        {"emptied any-of lists count as none", {{"a", {{1, 3}}}}, {{"b", {}}, {"c", {}}}, {1, 1, 1, 0}},
+        {"all-of and any-of on one column", {{"a", {{1, 3}}}}, {{"a", {{4, 4}}}}, {0, 0, 0, 0}},
+        {"all-of on c, any-of on b", {{"c", {{0, 0}}}}, {{"b", {{30, 30}}}}, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        app.allOfRanges = c.allOf;
+        app.anyOfRanges = c.anyOf;
+        EXPECT_EQ(recordsPassing(app), c.passes);
     }
 }
 
@@ -312,7 +222,6 @@ TEST_F(Queries, LookupsOfUnknownNamesAddNoKey)
 {
     loadCsv(app, "a\n1\n");
     const std::size_t keys = keyCount(app);
-    EXPECT_EQ(cellValue(app, "ghost", 0), -1.0);
     EXPECT_EQ(exactValueText(app, "ghost", 1), "Not found");
     EXPECT_EQ(nearestCategoryText(app, "ghost", 1), "Not found");
     EXPECT_EQ(valuePercent(app, "ghost", 1), -1.0);

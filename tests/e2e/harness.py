@@ -30,45 +30,6 @@ TABLE = ((",".join(TABLE_VALUES) + "\n") + "".join(
     ",".join(str(values[r]) for values in TABLE_VALUES.values()) + "\n" for r in range(4))).encode()
 
 
-# --- Log texts ---
-
-BANNER = ["=================", "   Vindrasolek", "================="]
-SHUTDOWN = ["TTF_Quit: Uvoľňujem knižnice pre TTF fonty", "SDL_Quit: Uvoľňujem SDL"]
-FONT_OPENED = "TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný"
-
-
-def log_bytes(lines):
-    """The log file as the viewer writes these lines: Windows-1250, each ended by a line feed."""
-    return "".join(line + "\n" for line in lines).encode("cp1250")
-
-
-def normal_log(width, height, data_path, data_opened=True):
-    """The whole log of a run that started, with three fonts, and ended in order."""
-    lines = BANNER + [
-        "SDL_Init: SDL bolo úspešne inicializované",
-        "TTF_Init: Knižnice pre TTF fonty boli úspešne načítané",
-        f"SDL_SetVideoMode: Rozlíšenie nastavené na {width} x {height} pixelov, farebná hĺbka 32 bitov",
-        f'Data file "{data_path}" opened = {"true" if data_opened else "false"}',
-    ]
-    if data_opened:
-        lines.append("Data succesfully loaded")
-    return log_bytes(lines + [FONT_OPENED] * 3 + SHUTDOWN)
-
-
-# A run whose SDL_Init failed logs six lines: these bytes, SDL's error text, then these.
-FAILED_INIT_BEFORE_ERROR = log_bytes(BANNER) + "!SDL_Init: Nastala chyba pri inicializácii SDL: ".encode("cp1250")
-FAILED_INIT_AFTER_ERROR = b"\n" + log_bytes(SHUTDOWN)
-
-
-def sdl_error_between(log, before, after):
-    """SDL's error text in a log made of our bytes before it, the error, and our bytes after it; None when
-    the log is not made that way. The text is SDL's own and differs between SDL implementations."""
-    if log is None or not log.startswith(before) or not log.endswith(after) or len(log) < len(before) + len(after):
-        return None
-    error = log[len(before):len(log) - len(after)]
-    return error if b"\n" not in error else None
-
-
 # --- The viewer ---
 
 def viewer_binary():

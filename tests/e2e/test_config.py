@@ -2,6 +2,7 @@
 
 import unittest
 
+import expected_log
 import harness
 import layout
 from harness import ViewerTestCase
@@ -37,7 +38,8 @@ class WindowSizeFromConfig(ViewerTestCase):
                     viewer.wait_picture(self.first_axis_spans(size), f"first axis, {label}")
                 self.end_with_escape(viewer)
                 self.assertExitCode(viewer, 1)
-                self.assertEqual(viewer.log(), harness.normal_log(*size, path, opened))
+                self.assertEqual(viewer.log(),
+                                 expected_log.started_run_log(*size, expected_log.data_file_lines(path, opened)))
                 self.assertDataUnchanged(viewer)
 
     @staticmethod

@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
+import expected_log
 import harness
 import layout
 from harness import CAPTION, STEP_TIMEOUT, ViewerTestCase
@@ -111,7 +112,7 @@ class InstalledLauncher(ViewerTestCase):
         with open(os.path.join(run, "config.txt"), "rb") as config:
             self.assertEqual(config.read(), f"{WIDTH} {HEIGHT}\n{path}\n".encode())
         with open(os.path.join(run, "log.txt"), "rb") as log:
-            self.assertIn(f'Data file "{path}" opened = true\nData succesfully loaded\n'.encode(), log.read())
+            self.assertIn(expected_log.data_file_lines(path, True), log.read())
         with open(path, "rb") as table:
             self.assertEqual(table.read(), harness.TABLE)
 

@@ -3,6 +3,7 @@
 import time
 import unittest
 
+import expected_log
 import harness
 import layout
 from harness import ViewerTestCase
@@ -42,18 +43,18 @@ class NormalRun(ViewerTestCase):
 
         viewer.key_up("Escape")
         self.assertExitCode(viewer, 1)
-        self.assertEqual(viewer.log(), harness.normal_log(1000, 400, "data.csv"))
+        self.assertEqual(viewer.log(), expected_log.started_run_log(1000, 400, expected_log.data_file_lines("data.csv", True)))
         self.assertDataUnchanged(viewer)
 
     def test_closing_the_window_ends_the_run_and_replaces_the_old_log(self):
         viewer = self.viewer(config=CONFIG, data=harness.TABLE)
-        viewer.write_file("log.txt", harness.normal_log(1000, 400, "older.csv") * 2)
+        viewer.write_file("log.txt", expected_log.started_run_log(1000, 400, expected_log.data_file_lines("older.csv", True)) * 2)
         viewer.start().wait_window()
         viewer.wait_picture(axes_drawn(1000, 400, 3), "the first frames")
 
         viewer.xserver.send_delete_window(viewer.window)
         self.assertExitCode(viewer, 1)
-        self.assertEqual(viewer.log(), harness.normal_log(1000, 400, "data.csv"))
+        self.assertEqual(viewer.log(), expected_log.started_run_log(1000, 400, expected_log.data_file_lines("data.csv", True)))
         self.assertDataUnchanged(viewer)
 
 
@@ -65,7 +66,7 @@ class FailedStartUp(ViewerTestCase):
         self.assertExitCode(viewer, 0)
         # The reason is SDL's own text, which differs between SDL implementations; around it, our six lines.
         log = viewer.log()
-        error = harness.sdl_error_between(log, harness.FAILED_INIT_BEFORE_ERROR, harness.FAILED_INIT_AFTER_ERROR)
+        error = expected_log.sdl_init_error(log)
         self.assertIsNotNone(error, f"log: {log!r}")
         self.assertNotEqual(error, b"", "SDL's reason is empty")
         self.assertDataUnchanged(viewer)

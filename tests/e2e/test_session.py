@@ -5,6 +5,7 @@ and 20 + 3v flipped, and each whole percent of mouse height is three pixel rows.
 import unittest
 from dataclasses import dataclass, replace
 
+import expected_log
 import harness
 import layout
 from harness import ViewerTestCase
@@ -208,7 +209,7 @@ class PlotSession(ViewerTestCase):
     def tearDown(self):
         self.end_with_escape(self.session)
         self.assertExitCode(self.session, 1)
-        self.assertEqual(self.session.log(), harness.normal_log(WIDTH, HEIGHT, "data.csv"))
+        self.assertEqual(self.session.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
         self.assertDataUnchanged(self.session)
         super().tearDown()
 

@@ -9,6 +9,7 @@ import time
 import unittest
 from dataclasses import replace
 
+import expected_log
 import harness
 import layout
 from harness import ViewerTestCase
@@ -64,7 +65,7 @@ class WaitingViewer(ViewerTestCase):
     def end(self, viewer):
         self.end_with_escape(viewer)
         self.assertExitCode(viewer, 1)
-        self.assertEqual(viewer.log(), harness.normal_log(WIDTH, HEIGHT, "data.csv"))
+        self.assertEqual(viewer.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
 
     def hover_north(self, viewer, percent=20):
         x, y = Scene().axis_x("north"), mouse_row(HEIGHT, percent)
@@ -113,7 +114,7 @@ class WaitingViewer(ViewerTestCase):
         viewer = self.start()
         os.kill(viewer.process.pid, signal.SIGTERM)
         self.assertExitCode(viewer, 1)
-        self.assertEqual(viewer.log(), harness.normal_log(WIDTH, HEIGHT, "data.csv"))
+        self.assertEqual(viewer.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
 
     def test_gestures_show_the_same_screens_with_and_without_waiting(self):
         screens = {}

@@ -72,7 +72,7 @@ std::vector<std::string> runDirectories(const std::string& stateDir)
 bool startedUp(const std::string& log)
 {
     // Start-up ends with the three font lines.
-    const std::string fontLine = windows1250("TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný");
+    const std::string fontLine = fontOpenedLine();
     std::size_t count = 0;
     for (std::size_t at = log.find(fontLine); at != std::string::npos; at = log.find(fontLine, at + 1)) ++count;
     return count == 3;
@@ -252,9 +252,7 @@ TEST_F(LauncherRun, OpensTheFileItIsGivenFromAnyNameAndFolder)
         const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
         EXPECT_EQ(readFile(run + "/config.txt"), c.configLine1 + "\n" + absolute + "\n");
         const std::string log = readFile(run + "/log.txt");
-        EXPECT_NE(log.find("Data file \"" + absolute + "\" opened = true\nData succesfully loaded\n"),
-                  std::string::npos)
-            << log;
+        EXPECT_NE(log.find(dataFileLines(absolute, true)), std::string::npos) << log;
         EXPECT_TRUE(fs::is_symlink(run + "/tahoma.ttf"));
         EXPECT_TRUE(startedUp(log)) << "the font was not found through the link";
         EXPECT_EQ(readFile(c.file), table) << "the table was changed";

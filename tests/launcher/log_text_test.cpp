@@ -50,25 +50,14 @@ TEST(LogText, TheViewersOwnLinesComeOutAsWrittenAndInsertedUtf8PassesUnchanged)
         std::string log;
         std::string utf8;
     };
-    const std::string lines[] = {
-        "SDL_Init: SDL bolo úspešne inicializované",
-        "!SDL_Init: Nastala chyba pri inicializácii SDL: ",
-        "TTF_Init: Knižnice pre TTF fonty boli úspešne načítané",
-        "!TTF_Init: Nastala chyba pri načítavaní knižníc pre TTF fonty: ",
-        "SDL_SetVideoMode: Rozlíšenie nastavené na 1000 x 400 pixelov, farebná hĺbka 32 bitov",
-        "SDL_SetVideoMode: Nastala chyba pri nastavovaní rozlíšenia 1000x400: ",
-        "TTF_OpenFont: TTF font tahoma.ttf bol úspešne načítaný",
-        "!TTF_OpenFont: Nastala chyba pri načítavaní fontu tahoma.ttf: ",
-        "TTF_Quit: Uvoľňujem knižnice pre TTF fonty",
-        "SDL_Quit: Uvoľňujem SDL",
-    };
-    for (const std::string& line : lines) {
+    for (const std::string& line : slovakLogTexts()) {
         SCOPED_TRACE(line);
         EXPECT_EQ(windows1250ToUtf8(windows1250(line) + "\n"), line + "\n");
     }
+    const std::string utf8Path = "/t/tabu\xC4\xBEka \xE2\x82\xAC \xF0\x9F\x93\x88.csv";
     const Case cases[] = {
-        {"a path in UTF-8 inside the loader's line", "Data file \"/t/tabu\xC4\xBEka \xE2\x82\xAC \xF0\x9F\x93\x88.csv\" opened = true",
-         "Data file \"/t/tabuľka € 📈.csv\" opened = true"},
+        {"a path in UTF-8 inside the loader's lines", dataFileLines(utf8Path, true),
+         dataFileLines("/t/tabuľka € 📈.csv", true)},
         {"Windows-1250 around a UTF-8 name", windows1250("!TTF_OpenFont: Nastala chyba pri načítavaní fontu ") + "\xC3\xA9.ttf",
          "!TTF_OpenFont: Nastala chyba pri načítavaní fontu é.ttf"},
         // Not UTF-8, so each byte is read as Windows-1250: a lead byte cut short, an overlong form, a surrogate.

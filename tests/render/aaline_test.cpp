@@ -353,7 +353,7 @@ TEST_F(LineExactness, DrawPlotFramesAreTheFramesOfAalineRGBA)
         drawOnePlot(*app);
         app->screen = screen;
         // The plot lights something in every state, so equal frames are no pair of blank surfaces.
-        EXPECT_FALSE(litRows(screen, static_cast<int>(axisXAt(*app, 0)), 0, screen->h - 1).empty());
+        EXPECT_FALSE(litRows(screen, static_cast<int>(shownAxes(*app).at(0).x), 0, screen->h - 1).empty());
         EXPECT_TRUE(sameArea(screen, reference.get(), 0, 0, screen->w, screen->h, "aaline-frame"));
     }
 }

@@ -1,5 +1,5 @@
-// frame_plan_test - in many states of the view, the frame plan answers what the geometry and the queries
-// answer by name, and the frame shows axes, marks, segments and feedback where the geometry puts them
+// frame_plan_test - in many states of the view, the frame plan lists the shown axes and the passing records
+// written out below, and the frame shows axes, marks, segments and feedback where the geometry puts them
 // The probes read only pixels whose last writer is known from the drawing order of a frame.
 
 #include <algorithm>
@@ -7,34 +7,28 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "filter_rule.h"
 #include "pixels.h"
 #include "render/plot_internal.h"
 
 namespace {
 
-// Records on five numeric columns of different spans, a categorical one and a constant one; the last
-// records leave the right-hand columns short.
-std::string sampleTable(int records)
-{
-    const char* const kinds[] = {"oak", "elm", "ash", "yew", "fir", "pine"};
-    std::string csv = "alpha,beta,gamma,kind,delta,flat,omega\n";
-    std::uint64_t state = 2024;
-    const auto next = [&state](std::uint64_t bound) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (state >> 33) % bound;
-    };
-    for (int r = 0; r < records; ++r) {
-        csv += std::to_string(next(1000)) + "." + std::to_string(next(10)) + "," + std::to_string(next(50)) + "," +
-               std::to_string(next(100000)) + "," + kinds[next(6)];
-        if (r < records - records / 40 - 2) csv += "," + std::to_string(next(7)) + ".25,5," + std::to_string(next(300));
-        csv += "\n";
-    }
-    return csv;
-}
+// Five numeric columns of different spans, a categorical one (codes oak 0, elm 1, ash 2, yew 3, fir 4) and
+// a constant one; records 6 and 7 leave the three right-hand columns short. At 1000 x 400 the seven axes
+// stand at x = 32, 188, 344, 500, 656, 812 and 968, and percent p of an upright axis at row 320 - 3p.
+const char* const table =
+    "alpha,beta,gamma,kind,delta,flat,omega\n"
+    "0,50,500,oak,1.25,5,0\n"
+    "100,0,1000,elm,6.25,5,300\n"
+    "20,10,0,ash,3.25,5,150\n"
+    "40,20,250,oak,0.25,5,75\n"
+    "60,30,750,yew,2.25,5,225\n"
+    "80,40,100,elm,5.25,5,30\n"
+    "10,5,900,fir\n"
+    "90,25,300,ash\n";
 
 std::size_t slotOf(const Application& app, const std::string& name)
 {
@@ -45,120 +39,154 @@ std::size_t slotOf(const Application& app, const std::string& name)
     return 0;
 }
 
-// Everything a frame reads besides the data, set back to the state after start-up.
-void resetView(Application& app, const std::map<std::string, ColumnRange>& loadedRanges)
-{
-    app.axes = app.savedAxes;
-    for (auto& [name, flag] : app.flipped) flag = false;
-    for (auto& [name, list] : app.allOfRanges) list.clear();
-    for (auto& [name, list] : app.anyOfRanges) list.clear();
-    app.columnRanges = loadedRanges;
-    app.mouseX = 0;
-    app.mouseY = 0;
-    app.leftButtonDown = app.ctrlDown = app.altDown = false;
-    app.activeAxis = -1;
-}
-
-struct ViewState {
-    const char* name;
-    std::function<void(Application&)> set;
-};
-
-ValueRange atPercents(const Application& app, const std::string& name, double low, double high)
-{
-    const ColumnRange& span = app.columnRanges.at(name);
-    return {valueAtPercent(span, low), valueAtPercent(span, high)};
-}
-
 void hoverOn(Application& app, const std::string& name, int y)
 {
     app.mouseX = static_cast<std::uint32_t>(axisX(app, name) + 3);
     app.mouseY = static_cast<std::uint32_t>(y);
 }
 
+// What the pointer adds to the plot: the hover band, the swap target, the value read-out alone, or the
+// read-out with the mark of the range under way drawn from the all-of or the any-of pair.
+enum class Feedback { Nothing, HoverBand, SwapTarget, ValueReadout, AllOfMark, AnyOfMark };
+
+// A state of the view, set on a freshly started viewer, and what its frame holds.
+struct ViewState {
+    const char* name;
+    std::function<void(Application&)> set;
+    const char* shown;  // the plan's axes: name@x, then flipped and the counts of non-empty range lists
+    std::vector<std::uint8_t> passing;
+    Feedback feedback;
+    const char* axis;       // the axis of the feedback
+    int bandLow, bandHigh;  // the hover band's whole percents
+    std::vector<std::size_t> lit;
+    const char* readout;
+    const char* swapFrom;  // the axis a swap is dragged from, drawn bright without marks
+};
+
+const char* const allShown = "alpha@32, beta@188, gamma@344, kind@500, delta@656, flat@812, omega@968";
+const std::vector<std::uint8_t> everyRecord = {1, 1, 1, 1, 1, 1, 1, 1};
+
 // Ranges on shown and hidden, flipped and upright columns, emptied lists, every pointer mode.
 const std::vector<ViewState>& viewStates()
 {
     static const std::vector<ViewState> states = {
-        {"no ranges, mouse above the plot", [](Application&) {}},
+        {"no ranges, mouse above the plot", [](Application&) {}, allShown, everyRecord, Feedback::Nothing, "", 0, 0,
+         {}, "", ""},
         {"two all-of ranges and an any-of range",
          [](Application& app) {
-             app.allOfRanges["alpha"] = {atPercents(app, "alpha", 10, 80)};
-             app.allOfRanges["gamma"] = {atPercents(app, "gamma", 20, 90), atPercents(app, "gamma", 0, 5)};
+             app.allOfRanges["alpha"] = {{10, 80}};
+             app.allOfRanges["gamma"] = {{200, 900}, {0, 50}};
              app.anyOfRanges["kind"] = {{0, 2}};
-         }},
+         },
+         "alpha@32 all-of 1, beta@188, gamma@344 all-of 2, kind@500 any-of 1, delta@656, flat@812, omega@968",
+         {0, 0, 1, 1, 0, 0, 0, 0}, Feedback::Nothing, "", 0, 0, {}, "", ""},
         {"any-of ranges on two columns, one list emptied",
          [](Application& app) {
-             app.anyOfRanges["beta"] = {atPercents(app, "beta", 0, 30)};
-             app.anyOfRanges["omega"] = {atPercents(app, "omega", 60, 100)};
+             app.anyOfRanges["beta"] = {{0, 15}};
+             app.anyOfRanges["omega"] = {{180, 300}};
              app.anyOfRanges["delta"] = {};
-         }},
+         },
+         "alpha@32, beta@188 any-of 1, gamma@344, kind@500, delta@656, flat@812, omega@968 any-of 1",
+         {0, 1, 1, 0, 1, 0, 1, 0}, Feedback::Nothing, "", 0, 0, {}, "", ""},
         {"ranges of both kinds overlapping on one column",
          [](Application& app) {
-             app.allOfRanges["gamma"] = {atPercents(app, "gamma", 20, 60)};
-             app.anyOfRanges["gamma"] = {atPercents(app, "gamma", 40, 80)};
-         }},
-        {"a range that no record meets", [](Application& app) { app.allOfRanges["alpha"] = {{5000, 6000}}; }},
+             app.allOfRanges["gamma"] = {{200, 600}};
+             app.anyOfRanges["gamma"] = {{400, 800}};
+         },
+         "alpha@32, beta@188, gamma@344 all-of 1 any-of 1, kind@500, delta@656, flat@812, omega@968",
+         {1, 0, 0, 0, 0, 0, 0, 0}, Feedback::Nothing, "", 0, 0, {}, "", ""},
+        {"a range that no record meets", [](Application& app) { app.allOfRanges["alpha"] = {{5000, 6000}}; },
+         "alpha@32 all-of 1, beta@188, gamma@344, kind@500, delta@656, flat@812, omega@968",
+         {0, 0, 0, 0, 0, 0, 0, 0}, Feedback::Nothing, "", 0, 0, {}, "", ""},
         {"flipped axes with ranges",
          [](Application& app) {
              app.flipped["beta"] = app.flipped["kind"] = app.flipped["omega"] = true;
-             app.allOfRanges["beta"] = {atPercents(app, "beta", 30, 100)};
+             app.allOfRanges["beta"] = {{15, 50}};
              app.anyOfRanges["kind"] = {{1, 3}};
-         }},
+         },
+         "alpha@32, beta@188 flipped all-of 1, gamma@344, kind@500 flipped any-of 1, delta@656, flat@812, "
+         "omega@968 flipped",
+         {0, 0, 0, 0, 1, 1, 0, 1}, Feedback::Nothing, "", 0, 0, {}, "", ""},
         {"hidden axes, the order changed, a range on a hidden column",
          [](Application& app) {
              app.axes[slotOf(app, "beta")].visible = false;
              app.axes[slotOf(app, "flat")].visible = false;
              std::swap(app.axes[0], app.axes[4]);
-             app.allOfRanges["omega"] = {atPercents(app, "omega", 0, 50)};
-             app.allOfRanges["beta"] = {atPercents(app, "beta", 0, 60)};
-         }},
+             app.allOfRanges["omega"] = {{0, 150}};
+             app.allOfRanges["beta"] = {{0, 30}};
+         },
+         "delta@32, gamma@266, kind@500, alpha@734, omega@968 all-of 1", {0, 0, 1, 1, 0, 0, 1, 1},
+         Feedback::Nothing, "", 0, 0, {}, "", ""},
+        // (320 - 160) / 300 is 53.3 percent: the band runs from 49 to 57 and lights gamma's 500.
         {"a single shown axis",
          [](Application& app) {
              for (AxisSlot& slot : app.axes) slot.visible = slot.name == "gamma";
-             hoverOn(app, "gamma", 150);
-         }},
+             hoverOn(app, "gamma", 160);
+         },
+         "gamma@32", everyRecord, Feedback::HoverBand, "gamma", 49, 57, {0}, "490 - 570", ""},
         {"no shown axis",
          [](Application& app) {
              for (AxisSlot& slot : app.axes) slot.visible = false;
              app.mouseX = 500;
              app.mouseY = 150;
-         }},
-        {"hover in the middle of a numeric axis", [](Application& app) { hoverOn(app, "gamma", 170); }},
+         },
+         "", everyRecord, Feedback::Nothing, "", 0, 0, {}, "", ""},
+        {"hover in the middle of a numeric axis", [](Application& app) { hoverOn(app, "gamma", 170); }, allShown,
+         everyRecord, Feedback::HoverBand, "gamma", 46, 54, {0}, "460 - 540", ""},
+        // Flipped, (160 - 20) / 300 is 46.7 percent; ash (code 2) stands at 50. Record 7 is ash too but fails
+        // alpha's range. Both band ends read as ash, the upper one first.
         {"hover on a flipped categorical axis with ranges",
          [](Application& app) {
              app.flipped["kind"] = true;
-             app.allOfRanges["alpha"] = {atPercents(app, "alpha", 0, 60)};
-             hoverOn(app, "kind", 140);
-         }},
-        {"hover near the right edge on a short column", [](Application& app) { hoverOn(app, "omega", 300); }},
-        {"hover on the constant column", [](Application& app) { hoverOn(app, "flat", 170); }},
-        {"hover at the top end, where the band reaches 100", [](Application& app) { hoverOn(app, "alpha", 22); }},
+             app.allOfRanges["alpha"] = {{0, 60}};
+             hoverOn(app, "kind", 160);
+         },
+         "alpha@32 all-of 1, beta@188, gamma@344, kind@500 flipped, delta@656, flat@812, omega@968",
+         {1, 0, 1, 1, 1, 0, 1, 0}, Feedback::HoverBand, "kind", 42, 50, {2}, "ash - ash", ""},
+        // 25 / 300 is 8.3 percent: from 4 to 12 percent of 300, where record 5's 30 stands.
+        {"hover near the right edge on a short column", [](Application& app) { hoverOn(app, "omega", 295); },
+         allShown, everyRecord, Feedback::HoverBand, "omega", 4, 12, {5}, "12 - 36", ""},
+        // Every value of a constant column stands at 50 percent.
+        {"hover on the constant column", [](Application& app) { hoverOn(app, "flat", 170); }, allShown, everyRecord,
+         Feedback::HoverBand, "flat", 46, 54, {0, 1, 2, 3, 4, 5}, "5 - 5", ""},
+        {"hover at the top end, where the band reaches 100", [](Application& app) { hoverOn(app, "alpha", 22); },
+         allShown, everyRecord, Feedback::HoverBand, "alpha", 95, 100, {1}, "95 - 100", ""},
         {"hover at the bottom end of a flipped axis",
          [](Application& app) {
              app.flipped["omega"] = true;
              hoverOn(app, "omega", 318);
-         }},
+         },
+         "alpha@32, beta@188, gamma@344, kind@500, delta@656, flat@812, omega@968 flipped", everyRecord,
+         Feedback::HoverBand, "omega", 95, 100, {1}, "300 - 285", ""},
+        // Without a ColumnRange no value has a percent, so nothing lights and there is no read-out.
         {"hover on a column without a ColumnRange",
          [](Application& app) {
              app.columnRanges.erase("delta");
              hoverOn(app, "delta", 200);
-         }},
+         },
+         "alpha@32, beta@188, gamma@344, kind@500, delta@656 no range, flat@812, omega@968", everyRecord,
+         Feedback::HoverBand, "delta", 36, 44, {}, "", ""},
+        // 230 / 300 is 76.7 percent of beta's 50.
         {"Ctrl held, no button",
          [](Application& app) {
              app.ctrlDown = true;
              hoverOn(app, "beta", 90);
-         }},
+         },
+         allShown, everyRecord, Feedback::ValueReadout, "beta", 0, 0, {}, "38", ""},
+        // The read-out reads alpha's own 86.7 percent at row 60, not the flipped gamma's under the mouse.
         {"Ctrl drag on alpha, mouse next to a flipped axis",
          [](Application& app) {
              app.flipped["gamma"] = true;
              app.ctrlDown = app.leftButtonDown = true;
              app.activeAxis = static_cast<std::int32_t>(slotOf(app, "alpha"));
-             app.allOfAnchor = atPercents(app, "alpha", 20, 20).low;
-             app.allOfCurrent = atPercents(app, "alpha", 75, 75).low;
-             app.allOfRanges["alpha"] = {atPercents(app, "alpha", 85, 95)};
+             app.allOfAnchor = 20;
+             app.allOfCurrent = 75;
+             app.allOfRanges["alpha"] = {{85, 95}};
              hoverOn(app, "gamma", 60);
-         }},
+         },
+         "alpha@32 all-of 1, beta@188, gamma@344 flipped, kind@500, delta@656, flat@812, omega@968",
+         {0, 0, 0, 0, 0, 0, 0, 1}, Feedback::AllOfMark, "alpha", 0, 0, {}, "86", ""},
+        // Flipped, 230 / 300 is 76.7 percent of 4: 3.04, nearest to yew's code 3.
         {"Alt and Ctrl drag on a flipped kind",
          [](Application& app) {
              app.flipped["kind"] = true;
@@ -168,82 +196,80 @@ const std::vector<ViewState>& viewStates()
              app.anyOfCurrent = 4;
              app.anyOfRanges["kind"] = {{0, 0}};
              hoverOn(app, "kind", 250);
-         }},
+         },
+         "alpha@32, beta@188, gamma@344, kind@500 flipped any-of 1, delta@656, flat@812, omega@968",
+         {1, 0, 0, 1, 0, 0, 0, 0}, Feedback::AnyOfMark, "kind", 0, 0, {}, "yew", ""},
+        // 280 / 300 is 93.3 percent of beta's 50; the anchor of start-up lies far below the axis.
         {"a drag begun without Ctrl, anchors at start-up values",
          [](Application& app) {
              app.ctrlDown = app.leftButtonDown = true;
              app.activeAxis = static_cast<std::int32_t>(slotOf(app, "beta"));
              app.allOfAnchor = app.allOfCurrent = -100.0;
              hoverOn(app, "beta", 40);
-         }},
+         },
+         allShown, everyRecord, Feedback::AllOfMark, "beta", 0, 0, {}, "46.5", ""},
         {"swap drag from alpha, ranges hidden on it",
          [](Application& app) {
              app.leftButtonDown = true;
              app.activeAxis = static_cast<std::int32_t>(slotOf(app, "alpha"));
-             app.allOfRanges["alpha"] = {atPercents(app, "alpha", 10, 50)};
-             app.anyOfRanges["alpha"] = {atPercents(app, "alpha", 40, 60)};
-             app.allOfRanges["omega"] = {atPercents(app, "omega", 10, 30)};
+             app.allOfRanges["alpha"] = {{10, 50}};
+             app.anyOfRanges["alpha"] = {{40, 60}};
+             app.allOfRanges["omega"] = {{30, 90}};
              hoverOn(app, "delta", 150);
-         }},
+         },
+         "alpha@32 all-of 1 any-of 1, beta@188, gamma@344, kind@500, delta@656, flat@812, omega@968 all-of 1",
+         {0, 0, 0, 1, 0, 0, 0, 0}, Feedback::SwapTarget, "delta", 0, 0, {}, "", "alpha"},
+        // No axis was armed by the press, so the swap drag shows nothing.
         {"swap drag with the press outside the plot band",
          [](Application& app) {
              app.leftButtonDown = true;
              hoverOn(app, "gamma", 150);
-         }},
+         },
+         allShown, everyRecord, Feedback::Nothing, "", 0, 0, {}, "", ""},
     };
     return states;
 }
 
-template <typename Value>
-const Value* entryOf(const std::map<std::string, Value>& map, const std::string& name)
+// The plan's shown axes as the states write them.
+std::string describeShown(const FramePlan& plan)
 {
-    const auto found = map.find(name);
-    return found == map.end() ? nullptr : &found->second;
+    std::string text;
+    for (const ShownAxis& axis : plan.shown) {
+        if (!text.empty()) text += ", ";
+        text += *axis.name + "@" + std::to_string(axis.x);
+        if (axis.flipped) text += " flipped";
+        if (axis.allOf != nullptr && !axis.allOf->empty()) text += " all-of " + std::to_string(axis.allOf->size());
+        if (axis.anyOf != nullptr && !axis.anyOf->empty()) text += " any-of " + std::to_string(axis.anyOf->size());
+        if (axis.range == nullptr) text += " no range";
+        if (axis.cells == nullptr) text += " no cells";
+    }
+    return text;
 }
 
 class FramePlanTest : public InWorkingDirectory {};
 
-TEST_F(FramePlanTest, ThePlanAnswersWhatTheGeometryAndTheQueriesAnswerByName)
+TEST_F(FramePlanTest, ThePlanListsTheShownAxesAndThePassingRecords)
 {
-    auto app = startViewer({sampleTable(400)});
-    const std::map<std::string, ColumnRange> loadedRanges = app->columnRanges;
     for (const ViewState& state : viewStates()) {
         SCOPED_TRACE(state.name);
-        resetView(*app, loadedRanges);
+        const std::unique_ptr<Application> app = startViewer({table});
         state.set(*app);
         const FramePlan plan = planFrame(*app);
-
-        std::vector<std::size_t> shownSlots;
-        for (std::size_t i = 0; i < app->axes.size(); ++i) {
-            if (app->axes[i].visible) shownSlots.push_back(i);
+        EXPECT_EQ(describeShown(plan), state.shown);
+        EXPECT_EQ(plan.passing, state.passing);
+        for (std::size_t r = 0; r <= state.passing.size(); ++r) {
+            EXPECT_EQ(recordPasses(plan, r), r < state.passing.size() && state.passing[r] == 1) << "record " << r;
         }
-        ASSERT_EQ(plan.shown.size(), shownSlots.size());
-        for (std::size_t k = 0; k < plan.shown.size(); ++k) {
-            const ShownAxis& axis = plan.shown[k];
-            const std::string& name = app->axes[shownSlots[k]].name;
-            SCOPED_TRACE("shown axis " + std::to_string(k) + ", " + name);
-            EXPECT_EQ(axis.index, shownSlots[k]);
-            ASSERT_EQ(axis.name, &app->axes[shownSlots[k]].name);
-            EXPECT_EQ(axis.x, axisX(*app, name));
-            EXPECT_EQ(axis.x, axisXAt(*app, static_cast<int>(k)));
-            EXPECT_EQ(axis.flipped, isFlipped(*app, name));
-            EXPECT_EQ(axis.cells, entryOf(app->columns, name));
-            EXPECT_EQ(axis.range, entryOf(app->columnRanges, name));
-            EXPECT_EQ(axis.allOf, entryOf(app->allOfRanges, name));
-            EXPECT_EQ(axis.anyOf, entryOf(app->anyOfRanges, name));
-            // Every row drawn from the plan is the row the geometry gives by name.
+        // Every row drawn from the plan is the row the geometry gives by name.
+        for (const ShownAxis& axis : plan.shown) {
+            const std::string& name = *axis.name;
+            SCOPED_TRACE("axis " + name);
             for (const Cell& cell : app->columns.at(name)) {
-                ASSERT_EQ(valueRowOn(*app, axis, cell.value), rowOfValue(*app, name, cell.value)) << cell.text;
+                EXPECT_EQ(valueRowOn(*app, axis, cell.value), rowOfValue(*app, name, cell.value)) << cell.text;
             }
             for (double value : {-100.0, 1e300}) {
                 EXPECT_EQ(valueRowOn(*app, axis, value), rowOfValue(*app, name, value)) << value;
             }
-        }
-
-        const std::vector<std::uint8_t> passing = recordsPassingTheRule(*app);
-        EXPECT_EQ(plan.passing, passing);
-        for (std::size_t r = 0; r <= passing.size(); ++r) {
-            EXPECT_EQ(recordPasses(plan, r), r < passing.size() && passing[r] == 1) << "record " << r;
         }
     }
 }
@@ -302,27 +328,19 @@ bool segmentOf(const Application& app, const FramePlan& plan, std::size_t k, std
 
 TEST_F(FramePlanTest, EveryStateDrawsWhereTheGeometryPutsThings)
 {
-    // Few records, so that a record's segment has pixels of its own.
-    auto app = startViewer({sampleTable(24)});
-    ASSERT_NE(app->uiFont, nullptr);
-    const std::map<std::string, ColumnRange> loadedRanges = app->columnRanges;
-    const std::int64_t bottom = axisBottom(*app);
     for (const ViewState& state : viewStates()) {
         SCOPED_TRACE(state.name);
-        resetView(*app, loadedRanges);
+        const std::unique_ptr<Application> app = startViewer({table});
+        ASSERT_NE(app->uiFont, nullptr);
+        const std::int64_t bottom = axisBottom(*app);
         state.set(*app);
         const FramePlan plan = planFrame(*app);
-        const std::vector<std::uint8_t> passing = recordsPassingTheRule(*app);
-
-        // The pointer mode, as the held keys and button choose it.
-        const bool inBand = inPlotBand(*app, app->mouseY);
-        const AxisPick nearest = nearestAxis(*app, app->mouseX);
-        const bool feedback = inBand && nearest.index != -1;
-        const bool keys = app->ctrlDown || app->altDown;
-        const bool hover = feedback && !keys && !app->leftButtonDown;
-        const bool swapTarget = feedback && !keys && app->leftButtonDown && app->activeAxis != -1;
-        const bool rangeDrag = feedback && keys && app->leftButtonDown && app->activeAxis != -1;
-        const std::string nearestName = nearest.index == -1 ? "" : app->axes[static_cast<std::size_t>(nearest.index)].name;
+        const std::vector<std::uint8_t>& passing = state.passing;
+        const bool hover = state.feedback == Feedback::HoverBand;
+        const bool swapTarget = state.feedback == Feedback::SwapTarget;
+        const bool allOfMark = state.feedback == Feedback::AllOfMark;
+        const bool rangeDrag = allOfMark || state.feedback == Feedback::AnyOfMark;
+        const std::string feedbackAxis = state.axis;
 
         // The frame without its read-out, so that every probe below reads the plot's own lines.
         TTF_Font* readoutFont = app->readoutFont;
@@ -332,20 +350,8 @@ TEST_F(FramePlanTest, EveryStateDrawsWhereTheGeometryPutsThings)
         SurfacePtr frame = copySurface(app->screen);
         SDL_Surface* screen = frame.get();
 
-        // The records the hover band lights, and the lines they put over every axis.
-        std::vector<std::size_t> lit;
-        int bandLo = 0;
-        int bandHi = 0;
-        if (hover) {
-            const int t = wholeMousePercent(*app, nearestName);
-            bandLo = std::max(t - 4, 0);
-            bandHi = std::min(t + 4, 100);
-            const CellList& cells = app->columns.at(nearestName);
-            for (std::size_t r = 0; r < cells.size(); ++r) {
-                const double q = valuePercent(*app, nearestName, cells[r].value);
-                if (bandLo <= q && q <= bandHi && passing[r] == 1) lit.push_back(r);
-            }
-        }
+        // The records the hover band lights put their lines over every axis.
+        const std::vector<std::size_t>& lit = state.lit;
 
         // Segments: the midpoint of every passing record's segment is lit, green where the band lights the
         // record; a left-out record's midpoint stays black wherever no drawn line comes near it.
@@ -382,11 +388,10 @@ TEST_F(FramePlanTest, EveryStateDrawsWhereTheGeometryPutsThings)
         }
 
         // Axis lines, marks and the feedback on them: the colour of the last line drawn over each pixel.
-        const bool swapping = !keys;
         for (const ShownAxis& axis : plan.shown) {
             const std::string& name = *axis.name;
             SCOPED_TRACE("axis " + name);
-            const bool active = app->activeAxis >= 0 && axis.index == static_cast<std::size_t>(app->activeAxis);
+            const bool swapFrom = name == state.swapFrom;
             std::map<std::int64_t, SDL_Color> onAxis;  // row -> colour at x
             std::map<std::int64_t, SDL_Color> onTick;  // row -> colour at x - 2 and x + 2
             const auto paint = [&](std::int64_t fromRow, std::int64_t toRow, SDL_Color colour, bool ticks) {
@@ -398,7 +403,7 @@ TEST_F(FramePlanTest, EveryStateDrawsWhereTheGeometryPutsThings)
                 onTick[fromRow] = colour;
                 onTick[toRow] = colour;
             };
-            paint(axisTop, bottom, active && swapping ? app->brightGreen : app->darkGreen, false);
+            paint(axisTop, bottom, swapFrom ? app->brightGreen : app->darkGreen, false);
             std::vector<std::int64_t> hiddenMarkRows;
             const std::pair<const RangeMap*, SDL_Color> markLists[] = {{&app->allOfRanges, app->brightGreen},
                                                                        {&app->anyOfRanges, app->skyBlue}};
@@ -408,7 +413,7 @@ TEST_F(FramePlanTest, EveryStateDrawsWhereTheGeometryPutsThings)
                 for (const ValueRange& range : list->second) {
                     const std::int64_t low = rowOfValue(*app, name, range.low);
                     const std::int64_t high = rowOfValue(*app, name, range.high);
-                    if (active && swapping) {
+                    if (swapFrom) {
                         hiddenMarkRows.push_back(low);
                         hiddenMarkRows.push_back(high);
                     } else {
@@ -416,17 +421,17 @@ TEST_F(FramePlanTest, EveryStateDrawsWhereTheGeometryPutsThings)
                     }
                 }
             }
-            if (hover && name == nearestName) {
+            if (hover && name == feedbackAxis) {
                 // The band line runs between the rows of its two whole percents, over the line and marks.
                 const auto bandRow = [&](int p) { return static_cast<std::int64_t>(toPixel(percentToY(*app, name, p))); };
-                paint(bandRow(bandLo), bandRow(bandHi), app->brightGreen, false);
+                paint(bandRow(state.bandLow), bandRow(state.bandHigh), app->brightGreen, false);
             }
-            if (swapTarget && name == nearestName) paint(axisTop, bottom, app->brightGreen, false);
-            if (rangeDrag && axis.index == static_cast<std::size_t>(app->activeAxis)) {
-                const double anchor = app->altDown ? app->anyOfAnchor : app->allOfAnchor;
-                const double current = app->altDown ? app->anyOfCurrent : app->allOfCurrent;
+            if (swapTarget && name == feedbackAxis) paint(axisTop, bottom, app->brightGreen, false);
+            if (rangeDrag && name == feedbackAxis) {
+                const double anchor = allOfMark ? app->allOfAnchor : app->anyOfAnchor;
+                const double current = allOfMark ? app->allOfCurrent : app->anyOfCurrent;
                 paint(rowOfValue(*app, name, anchor), rowOfValue(*app, name, current),
-                      app->altDown ? app->skyBlue : app->brightGreen, true);
+                      allOfMark ? app->brightGreen : app->skyBlue, true);
             }
             // The band's lit records end on every axis, over its line and ticks.
             std::vector<std::int64_t> litRows;
@@ -456,13 +461,7 @@ TEST_F(FramePlanTest, EveryStateDrawsWhereTheGeometryPutsThings)
         }
 
         // The read-out is the only difference the read-out font makes, and it stands where the layout says.
-        std::string readout;
-        if (hover) readout = bandReadoutText(*app, nearestName, bandLo, bandHi);
-        if (feedback && keys) {
-            const std::string& name =
-                rangeDrag ? app->axes[static_cast<std::size_t>(app->activeAxis)].name : nearestName;
-            readout = valueReadoutText(*app, name, wholeMousePercent(*app, name));
-        }
+        const std::string readout = state.readout;
         drawOnePlot(*app);
         if (!readout.empty()) {
             const TextSize size = measureText(readoutStyle(*app), readout);

@@ -23,7 +23,7 @@ void layOut(Application& app, const std::string& pattern)
 std::vector<std::int64_t> shownXs(const Application& app)
 {
     std::vector<std::int64_t> xs;
-    for (int k = 0; k < shownAxisCount(app); ++k) xs.push_back(axisXAt(app, k));
+    for (const ShownAxisPlace& axis : shownAxes(app)) xs.push_back(axis.x);
     return xs;
 }
 
@@ -144,9 +144,12 @@ TEST_F(Geometry, NearestAxisPrefersTheLeftOneOnATie)
     };
     for (const Case& c : cases) {
         layOut(app, c.pattern);
-        const AxisPick pick = nearestAxis(app, c.x);
-        EXPECT_EQ(pick.index, c.index) << "slots " << c.pattern << ", x " << c.x;
-        EXPECT_EQ(pick.ordinal, c.ordinal) << "slots " << c.pattern << ", x " << c.x;
+        SCOPED_TRACE("slots " + std::string(c.pattern) + ", x " + std::to_string(c.x));
+        const std::optional<ShownAxisPlace> pick = nearestAxis(app, c.x);
+        ASSERT_EQ(pick.has_value(), c.index != -1);
+        if (!pick) continue;
+        EXPECT_EQ(static_cast<int>(pick->index), c.index);
+        EXPECT_EQ(pick->ordinal, c.ordinal);
     }
 }
 
@@ -274,7 +277,7 @@ TEST_F(Geometry, ValueRowsOfFarValuesStayOnTheirSideOfTheAxis)
     app.columnRanges["tiny"] = {0.0, 1e-300};
     app.columnRanges["wide"] = {0.0, 200.0};
     struct Case {
-        const char* name;
+        std::string name;
         bool flipped;
         double value;
         Sint16 row;

@@ -12,7 +12,7 @@ class PlotFrame : public InWorkingDirectory {};
 // The x of shown axis k, as an int for the pixel helpers.
 int axisAt(const Application& app, int ordinal)
 {
-    return static_cast<int>(axisXAt(app, ordinal));
+    return static_cast<int>(shownAxes(app).at(static_cast<std::size_t>(ordinal)).x);
 }
 
 int bottomRow(const Application& app)
@@ -102,7 +102,7 @@ TEST_F(PlotFrame, LabelsAndNamesAreCentredThenKeptInsideTheWindowByTheirOwnRule)
         const TextStyle style = c.element == Element::Name ? nameStyle(*app) : labelStyle(*app);
         const TextSize size = measureText(style, c.text);
         ASSERT_GT(size.w, 0);
-        const int x = static_cast<int>(axisXAt(*app, c.ordinal));
+        const int x = axisAt(*app, c.ordinal);
         const int width = static_cast<int>(app->windowWidth);
         int left = x - size.w / 2;
         if (c.placement == Placement::AtLeftEdge) left = 0;

@@ -43,35 +43,7 @@ protected:
     Application app;
 };
 
-TEST_F(ReadoutText, NumbersAreWrittenAsAStreamWritesADouble)
-{
-    struct Case {
-        double value;
-        const char* text;
-    };
-    const Case cases[] = {
-        {12.5, "12.5"},        {100, "100"},         {1234567, "1.23457e+06"}, {123456, "123456"},
-        {1e6, "1e+06"},        {0.0001, "0.0001"},   {0.00001, "1e-05"},       {2.0 / 3, "0.666667"},
-        {92.00000001, "92"},   {0, "0"},             {-100, "-100"},           {1234.5678, "1234.57"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(valueText(app, "n", c.value), c.text) << "value " << c.value;
-    }
-}
-
-TEST_F(ReadoutText, NumbersIgnoreTheUsersLocale)
-{
-    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
-    const std::string small = valueText(app, "n", 12.5);
-    const std::string large = valueText(app, "n", 1234567);
-    const std::string whole = valueText(app, "n", 123456);
-    std::locale::global(previous);
-    EXPECT_EQ(small, "12.5");
-    EXPECT_EQ(large, "1.23457e+06");
-    EXPECT_EQ(whole, "123456");
-}
-
-TEST_F(ReadoutText, CategoriesAreNamedByTheNearestCodeTheEarlierOnATie)
+TEST_F(ReadoutText, NumbersAreWrittenAsAStreamInTheClassicLocaleAndCategoriesByTheNearestCode)
 {
     struct Case {
         const char* name;
@@ -79,54 +51,57 @@ TEST_F(ReadoutText, CategoriesAreNamedByTheNearestCodeTheEarlierOnATie)
         const char* text;
     };
     const Case cases[] = {
-        {"colour", 1.5, "green"}, {"colour", 1.51, "blue"}, {"colour", 0.2, "red"},
-        {"colour", 3.0, "gray"},  {"mixed", 0.4, "10"},     {"mixed", 0.6, "x"},
+        {"n", 12.5, "12.5"},     {"n", 100, "100"},          {"n", 1234567, "1.23457e+06"}, {"n", 123456, "123456"},
+        {"n", 1e6, "1e+06"},     {"n", 0.0001, "0.0001"},    {"n", 0.00001, "1e-05"},       {"n", 2.0 / 3, "0.666667"},
+        {"n", 92.00000001, "92"}, {"n", 0, "0"},             {"n", -100, "-100"},           {"n", 1234.5678, "1234.57"},
+        // Codes red 0, green 1, blue 2, gray 3: 1.5 is as near to green as to blue, and green comes first.
+        {"colour", 1.5, "green"}, {"colour", 1.51, "blue"},  {"colour", 0.2, "red"},        {"colour", 3.0, "gray"},
+        {"mixed", 0.4, "10"},    {"mixed", 0.6, "x"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(valueText(app, c.name, c.value), c.text) << c.name << " at " << c.value;
+    // The user's locale, with a decimal comma and grouped thousands, changes none of them.
+    const std::locale commaDecimals(std::locale::classic(), new CommaDecimals);
+    for (const std::locale& global : {std::locale::classic(), commaDecimals}) {
+        const std::locale previous = std::locale::global(global);
+        for (const Case& c : cases) {
+            EXPECT_EQ(valueText(app, c.name, c.value), c.text) << c.name << " at " << c.value << " in " << global.name();
+        }
+        std::locale::global(previous);
     }
 }
 
-TEST_F(ReadoutText, TheBandNamesTheValueAtItsLowerScreenEdgeFirst)
+TEST_F(ReadoutText, TheReadoutsNameTheValuesAtTheirWholePercentsTheBandItsLowerScreenEdgeFirst)
 {
     struct Case {
         const char* name;
         bool flipped;
         int lo;
         int hi;
-        const char* text;
+        const char* band;   // the hover band from lo to hi
+        const char* value;  // the value read-out at lo, whatever the orientation
     };
     const Case cases[] = {
-        {"n", false, 46, 54, "92 - 108"},
-        {"n", true, 46, 54, "108 - 92"},
-        {"n", false, 0, 4, "0 - 8"},
-        {"n", false, 95, 100, "190 - 200"},
-        {"big", false, 57, 65, "1.14e+06 - 1.3e+06"},
-        {"colour", false, 46, 54, "green - blue"},
-        {"colour", true, 46, 54, "blue - green"},
+        {"n", false, 46, 54, "92 - 108", "92"},
+        {"n", true, 46, 54, "108 - 92", "92"},
+        {"n", false, 0, 4, "0 - 8", "0"},
+        {"n", false, 1, 5, "2 - 10", "2"},
+        {"n", false, 50, 54, "100 - 108", "100"},
+        {"n", false, 95, 100, "190 - 200", "190"},
+        {"n", false, 99, 100, "198 - 200", "198"},
+        {"big", false, 50, 54, "1e+06 - 1.08e+06", "1e+06"},
+        {"big", false, 57, 65, "1.14e+06 - 1.3e+06", "1.14e+06"},
+        {"big", false, 61, 65, "1.22e+06 - 1.3e+06", "1.22e+06"},
+        // Codes 0 to 3: 50 percent gives 1.5, as near to code 1 as to code 2.
+        {"colour", false, 46, 54, "green - blue", "green"},
+        {"colour", true, 46, 54, "blue - green", "green"},
+        {"colour", false, 50, 51, "green - blue", "green"},
+        {"colour", false, 51, 55, "blue - blue", "blue"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.flipped ? " flipped" : "") + ", from " + std::to_string(c.lo) + " to " +
+                     std::to_string(c.hi));
         app.flipped[c.name] = c.flipped;
-        EXPECT_EQ(bandReadoutText(app, c.name, c.lo, c.hi), c.text)
-            << c.name << ", flipped " << c.flipped << ", band " << c.lo << " to " << c.hi;
-    }
-}
-
-TEST_F(ReadoutText, TheValueReadoutNamesTheValueAtTheWholePercent)
-{
-    struct Case {
-        const char* name;
-        int t;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"n", 50, "100"},       {"n", 1, "2"},       {"n", 0, "0"},          {"n", 99, "198"},
-        {"big", 50, "1e+06"},   {"big", 61, "1.22e+06"},
-        // Codes 0 to 3 at 50 percent give 1.5, as near to code 1 as to code 2.
-        {"colour", 50, "green"}, {"colour", 51, "blue"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(valueReadoutText(app, c.name, c.t), c.text) << c.name << " at " << c.t;
+        EXPECT_EQ(bandReadoutText(app, c.name, c.lo, c.hi), c.band);
+        EXPECT_EQ(valueReadoutText(app, c.name, c.lo), c.value);
     }
 }
 

@@ -236,7 +236,7 @@ TEST_F(TextOnScreen, ALabelOnScreenIsItsRimWithItsLettersOnTop)
     const std::unique_ptr<Application> app = startViewer({csvOf({"Wgy", "7", "3"})});
     ASSERT_NE(app->screen, nullptr);
     drawOnePlot(*app);
-    const std::int64_t axis = axisXAt(*app, 0);
+    const std::int64_t axis = shownAxes(*app).at(0).x;
 
     struct Case {
         const char* what;

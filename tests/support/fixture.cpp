@@ -37,45 +37,6 @@ void installFont()
     ASSERT_FALSE(error) << "cannot copy the test font: " << error.message();
 }
 
-std::string bannerLines()
-{
-    return "=================\n   Vindrasolek\n=================\n";
-}
-
-std::string windows1250(const std::string& utf8)
-{
-    struct Letter {
-        const char* utf8;
-        char byte;
-    };
-    static const Letter letters[] = {
-        {"ľ", '\xBE'}, {"ň", '\xF2'}, {"ž", '\x9E'}, {"č", '\xE8'}, {"í", '\xED'}, {"á", '\xE1'},
-        {"é", '\xE9'}, {"ú", '\xFA'}, {"ý", '\xFD'}, {"š", '\x9A'}, {"ĺ", '\xE5'},
-    };
-    std::string bytes;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
-            bytes += utf8[i++];
-            continue;
-        }
-        bool known = false;
-        for (const Letter& letter : letters) {
-            if (utf8.compare(i, 2, letter.utf8) == 0) {
-                bytes += letter.byte;
-                i += 2;
-                known = true;
-                break;
-            }
-        }
-        if (!known) {
-            ADD_FAILURE() << "no Windows-1250 byte known for the letter at " << i << " of: " << utf8;
-            return bytes;
-        }
-    }
-    return bytes;
-}
-
 void loadCsv(Application& app, const std::string& csv)
 {
     writeFile("data.csv", csv);

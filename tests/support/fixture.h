@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "expected_log.h"
 #include "scratch_directory.h"
 
 // A scratch directory as a test's working directory; the test fails when it cannot be made.
@@ -25,12 +26,6 @@ std::string readFile(const std::string& path);
 
 // Copies DejaVu Sans into the working directory as tahoma.ttf.
 void installFont();
-
-// The three banner lines of every log, line ends included.
-std::string bannerLines();
-
-// A text written in UTF-8 as the log's Windows-1250 bytes; knows the Slovak letters of the log's messages.
-std::string windows1250(const std::string& utf8);
 
 // Writes csv to data.csv in the working directory and runs the loader on it.
 void loadCsv(Application& app, const std::string& csv);

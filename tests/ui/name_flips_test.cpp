@@ -54,7 +54,7 @@ TEST_F(NameFlips, WithOneShownAxisItsNameAndItsBandStillReact)
     app->axes[0].visible = false;
     app->axes[2].visible = false;
     const PlacedText name = nameRect(*app, 0, "b");
-    ASSERT_EQ(axisXAt(*app, 0), 32) << "the single shown axis stands at the left";
+    ASSERT_EQ(shownAxes(*app).at(0).x, 32) << "the single shown axis stands at the left";
     gestures->click(name.x + name.w / 2, name.y + name.h / 2);
     EXPECT_EQ(flippedOf(*app), "b");
     app->flipped["b"] = false;

@@ -63,27 +63,32 @@ protected:
 
 TEST_F(RangeSelection, MouseValuesMoveInWholePercentStepsAndSnapNearTheEnds)
 {
+    // A Ctrl press anchors at the mouse value; the motion after it moves to the snapped one.
     load(spanData);
     struct Case {
+        std::string column;
         int t;
         double value;
         double snapped;
     };
     const Case cases[] = {
-        {0, 0, 0}, {1, 2, 0}, {2, 4, 0}, {3, 6, 6}, {50, 100, 100},
+        {"v", 0, 0, 0}, {"v", 1, 2, 0}, {"v", 2, 4, 0}, {"v", 3, 6, 6}, {"v", 50, 100, 100},
         // The unsnapped value never reaches the maximum.
-        {97, 194, 194}, {98, 196, 200}, {99, 198, 200},
+        {"v", 97, 194, 194}, {"v", 98, 196, 200}, {"v", 99, 198, 200},
+        // A column of zero span reads its minimum everywhere, snapped or not.
+        {"z", 0, 5, 5}, {"z", 1, 5, 5}, {"z", 50, 5, 5}, {"z", 99, 5, 5},
     };
     for (const Case& c : cases) {
-        pointAt("v", c.t);
-        EXPECT_EQ(mouseValue(app, "v"), c.value) << "whole percent " << c.t;
-        EXPECT_EQ(snappedMouseValue(app, "v"), c.snapped) << "whole percent " << c.t;
-    }
-    // A column of zero span reads its minimum everywhere, snapped or not.
-    for (int t : {0, 1, 50, 99}) {
-        pointAt("z", t);
-        EXPECT_EQ(mouseValue(app, "z"), 5) << "whole percent " << t;
-        EXPECT_EQ(snappedMouseValue(app, "z"), 5) << "whole percent " << t;
+        SCOPED_TRACE(c.column + " at whole percent " + std::to_string(c.t));
+        arm(c.column);
+        hold(ctrl);
+        pointAt(c.column, c.t);
+        beginRangeDrag(app);
+        EXPECT_EQ(app.allOfAnchor, c.value);
+        EXPECT_EQ(app.allOfCurrent, c.value);
+        trackRangeDrag(app);
+        EXPECT_EQ(app.allOfAnchor, c.value);
+        EXPECT_EQ(app.allOfCurrent, c.snapped);
     }
 }
 

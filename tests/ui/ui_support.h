@@ -211,7 +211,7 @@ inline PlacedText nameRect(const Application& app, int ordinal, const std::strin
 {
     const TextStyle style = nameStyle(app);
     const TextSize size = measureText(style, name);
-    const int x = static_cast<int>(axisXAt(app, ordinal));
+    const int x = static_cast<int>(shownAxes(app).at(static_cast<std::size_t>(ordinal)).x);
     return {name, style, x - size.w / 2, static_cast<int>(axisNameTop(app)), size.w, size.h};
 }
 
