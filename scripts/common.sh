@@ -4,7 +4,7 @@
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Packages the viewer needs to build and run.
-viewer_packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-ttf2.0-dev libsdl-gfx1.2-dev
+viewer_packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-ttf2.0-dev libsdl-gfx1.2-dev libfreetype-dev
   fonts-dejavu-core)
 # Packages the tests need besides: GoogleTest, the X server, input driving and screenshots.
 test_packages=(libgtest-dev xvfb xdotool imagemagick x11-utils python3)
