@@ -225,6 +225,8 @@ TEST_F(OwnText, EdgeCasesOfTheTextAreAlike)
         "\xEF\xBF\xBE" "AV",
         "A\xEF\xBF\xBE" "V\xEF\xBB\xBF" "W",
         "\xEF\xBF\xBE\xEF\xBF\xBE",
+        // U+4101 and U+4142 swapped are the letters Ł and B.
+        "\xEF\xBF\xBE\xE4\x84\x81\xE4\x85\x82",
         // Characters the font lacks draw its missing-glyph box and break the kerning on both sides.
         "中文",
         "A中V",
@@ -234,6 +236,9 @@ TEST_F(OwnText, EdgeCasesOfTheTextAreAlike)
         "\xE2\x80\x8B",
         "a\xE2\x80\x8B" "b",
         "e\xCC\x81",
+        // A mark reaching left of the image's first column enters the row above at its far end.
+        " \xCC\x81",
+        " \xCC\x88" "a",
         "Mi\xCC\x81" "a",
         "WAVE\xCC\x8A",
         // Tabs and other control characters are glyphs like any other.
@@ -284,6 +289,29 @@ TEST_F(OwnText, TheViewersOutlinedTextIsAlike)
             }
         }
     }
+}
+
+TEST_F(OwnText, AMarkReachingBeforeTheImageIsCutWhereSdlTtfWritesOutsideIt)
+{
+    // A space, then a combining double breve reaching above the ascent and further left than the space:
+    // SDL_ttf writes its top rows before its image's memory, ours drops them (the sanitizers watch).
+    const char* text = " \xCD\x9D";
+    for (int outline : {0, 1, 2}) {
+        SCOPED_TRACE("outline " + std::to_string(outline));
+        TTF_SetFontOutline(pairs[0].reference, outline);
+        ownSetFontOutline(pairs[0].own, outline);
+        EXPECT_FALSE(referenceStaysInImage(pairs[0].own, text));
+        // Measuring writes nothing, so SDL_ttf still gives the size.
+        int expectedW = 0;
+        int expectedH = 0;
+        ASSERT_EQ(TTF_SizeUTF8(pairs[0].reference, text, &expectedW, &expectedH), 0);
+        const ImagePtr image = ownedImage(ownRenderUTF8Blended(pairs[0].own, text, ink));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->w, expectedW);
+        EXPECT_EQ(image->h, expectedH);
+    }
+    TTF_SetFontOutline(pairs[0].reference, 0);
+    ownSetFontOutline(pairs[0].own, 0);
 }
 
 TEST_F(OwnText, TheOutlineIsKeptUntilChanged)

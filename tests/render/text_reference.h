@@ -36,6 +36,17 @@ inline std::vector<char> zeroPadded(const std::string& text)
     return bytes;
 }
 
+// True when a multi-byte sequence at the end of the text is cut short, so SDL_ttf reads past the text.
+inline bool readsPastItsEnd(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        i += lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    }
+    return i > text.size();
+}
+
 // True when every glyph of the text starts at or after its image's first pixel. SDL_ttf writes a glyph
 // that reaches further left (a zero-width mark right after a narrow letter) outside its image's memory,
 // so it cannot serve as the reference for such a text.
