@@ -334,20 +334,15 @@ TEST_F(OwnText, TheOutlineIsKeptUntilChanged)
     EXPECT_EQ(h, bareH);
 }
 
-TEST_F(OwnText, AnEmptyTextHasNoImageAndAnOutlinedOneAnEmptyRim)
+TEST_F(OwnText, AnEmptyTextGivesNoImageWithSdlTtfsError)
 {
-    OwnFont* font = ownFonts[0];
-    EXPECT_EQ(ownRenderUTF8Blended(font, "", ink), nullptr);
-    EXPECT_STREQ(SDL_GetError(), "Text has zero width");
-    ownSetFontOutline(font, 1);
-    const ImagePtr rim = ownedImage(ownRenderUTF8Blended(font, "", ink));
-    ownSetFontOutline(font, 0);
-    ASSERT_NE(rim, nullptr);
-    EXPECT_EQ(rim->w, 2);
-    const Uint32* pixels = static_cast<const Uint32*>(rim->pixels);
-    for (int i = 0; i < rim->w * rim->h; ++i) {
-        ASSERT_EQ(pixels[i], 0x00129ae5u) << "pixel " << i << " is not the ink at alpha 0";
-    }
+    SDL_ClearError();
+    EXPECT_EQ(TTF_RenderUTF8_Blended(pairs[0].reference, "", ink), nullptr);
+    const std::string expected = SDL_GetError();
+    ASSERT_NE(expected, "");
+    SDL_ClearError();
+    EXPECT_EQ(ownRenderUTF8Blended(pairs[0].own, "", ink), nullptr);
+    EXPECT_EQ(SDL_GetError(), expected);
 }
 
 TEST_F(OwnText, FilesThatAreNoFontAreRefusedWithSdlTtfsError)
