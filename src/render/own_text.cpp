@@ -270,12 +270,20 @@ void orCoverage(SDL_Surface* image, const OwnGlyphPlace& place, const OwnGlyph& 
         const int y = place.y + row;
         if (y < 0 || y >= image->h) continue;
         const std::ptrdiff_t start = y * stride + place.x;
-        const Uint8* coverage = &glyph.coverage[static_cast<std::size_t>(row) * static_cast<std::size_t>(glyph.width)];
+        const Uint8* coverage = glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
         for (int col = 0; col < place.width && start + col < end; ++col) {
             if (start + col < 0) continue;
             pixels[start + col] |= colour | (static_cast<Uint32>(coverage[col]) << 24);
         }
     }
+}
+
+// Gives up opening a font: says why through SDL's error and frees what was made.
+OwnFont* refuseFont(OwnFont* font, const char* why)
+{
+    SDL_SetError("%s", why);
+    ownCloseFont(font);
+    return nullptr;
 }
 
 }  // namespace
@@ -294,16 +302,12 @@ OwnFont* ownOpenFont(const char* file, int pointSize)
 
     if (FT_Init_FreeType(&font->library) != 0) {
         font->library = nullptr;
-        SDL_SetError("Couldn't init FreeType engine");
-        ownCloseFont(font);
-        return nullptr;
+        return refuseFont(font, "Couldn't init FreeType engine");
     }
     if (font->file.empty() || FT_New_Memory_Face(font->library, font->file.data(),
                                                  static_cast<FT_Long>(font->file.size()), 0, &font->face) != 0) {
         font->face = nullptr;
-        SDL_SetError("Couldn't load font file");
-        ownCloseFont(font);
-        return nullptr;
+        return refuseFont(font, "Couldn't load font file");
     }
     FT_Face face = font->face;
     // The first Unicode (or Windows symbol) map, where the face has one; else FreeType's choice stays.
@@ -316,15 +320,10 @@ OwnFont* ownOpenFont(const char* file, int pointSize)
             break;
         }
     }
-    if (!FT_IS_SCALABLE(face)) {
-        SDL_SetError("Font is not scalable");
-        ownCloseFont(font);
-        return nullptr;
-    }
+    // Fonts of bitmaps alone are no font the viewer draws with.
+    if (!FT_IS_SCALABLE(face)) return refuseFont(font, "Font is not scalable");
     if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(pointSize) * 64, 0, 0) != 0) {
-        SDL_SetError("Couldn't set font size");
-        ownCloseFont(font);
-        return nullptr;
+        return refuseFont(font, "Couldn't set font size");
     }
     const FT_Fixed scale = face->size->metrics.y_scale;
     font->ascent = ceilPixels(FT_MulFix(face->ascender, scale));
