@@ -23,7 +23,8 @@ TEST(LauncherOptions, ReadsSizeQuietAndTheFile)
         {{"t.csv"}, Action::run, 1000, 400, false, true, "t.csv"},
         {{"--quiet", "t.csv"}, Action::run, 1000, 400, true, true, "t.csv"},
         {{"--size", "1x1"}, Action::run, 1, 1, false, false, ""},
-        {{"--size", "65535x65535", "t.csv"}, Action::run, 65535, 65535, false, true, "t.csv"},
+        {{"--size", "16383x65535", "t.csv"}, Action::run, 16383, 65535, false, true, "t.csv"},
+        {{"--from-desktop", "t.csv"}, Action::run, 1000, 400, false, true, "t.csv"},
         {{"--size=0800x0600"}, Action::run, 800, 600, false, false, ""},
         {{"--size", "800x600", "--size", "640x480"}, Action::run, 640, 480, false, false, ""},
         // After "--" everything is a file name, options too.
@@ -36,6 +37,8 @@ TEST(LauncherOptions, ReadsSizeQuietAndTheFile)
         {{"-q"}, Action::refuse, 1000, 400, false, false, ""},
         {{"--size", "--quiet"}, Action::refuse, 1000, 400, false, false, ""},
         {{"--size", "99999x1"}, Action::refuse, 1000, 400, false, false, ""},
+        {{"--size", "16384x1"}, Action::refuse, 1000, 400, false, false, ""},
+        {{"--size", "1x65536"}, Action::refuse, 1000, 400, false, false, ""},
         {{"--size", "4294967297x1"}, Action::refuse, 1000, 400, false, false, ""},
         {{"--size", "+800x600"}, Action::refuse, 1000, 400, false, false, ""},
         {{"a.csv", "b.csv"}, Action::refuse, 1000, 400, false, false, ""},
