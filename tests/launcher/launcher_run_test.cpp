@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "launcher.h"
 
 namespace fs = std::filesystem;
 
@@ -937,4 +938,216 @@ TEST_F(LauncherRun, RefusesAPathItCannotMakeAbsolute)
         EXPECT_EQ(std::count(end.err.begin(), end.err.end(), '\n'), 1) << end.err;
     }
     EXPECT_EQ(readFile("data.csv"), table);
+}
+
+TEST_F(LauncherRun, ShowsNamesAndTheLogWithoutTheirControlBytes)
+{
+    // A name that would retitle the terminal and one that would clear it.
+    const std::string retitle = "a\x1B]0;owned\x07.csv";
+    const std::string clear = "b\x1B[2J.csv";
+    writeFile(clear, table);
+    Launch refused;
+    refused.arguments = {retitle};
+    const LaunchEnd refusal = launchWithoutViewer(refused);
+    EXPECT_EQ(refusal.exitCode, 2);
+    EXPECT_EQ(refusal.err, "vindrasolek: cannot open 'a\\x1B]0;owned\\x07.csv': No such file or directory\n");
+
+    // The killed viewer's log shows the data path, which holds the name.
+    Launch killed;
+    killed.arguments = {"--quiet", clear};
+    const LaunchEnd end = launch(killed, SIGKILL, true);
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_NE(end.err.find("Data file \"" + inDirectory("b") + "\\x1B[2J.csv\" opened = true\n"), std::string::npos)
+        << end.err;
+    EXPECT_EQ(end.err.find('\x1B'), std::string::npos);
+    EXPECT_EQ(readFile(clear), table);
+}
+
+TEST_F(LauncherRun, RefusesToStartWithoutADisplayAndNamesTheWindowSystem)
+{
+    writeFile("data.csv", table);
+    struct Case {
+        const char* label;
+        const char* display;
+        const char* wayland;
+        const char* videoDriver;
+        int exitCode;
+        std::string err;  // its first line
+    };
+    const Case cases[] = {
+        {"nothing set", nullptr, nullptr, nullptr, 1,
+         "vindrasolek: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set"},
+        {"all empty", "", "", "", 1,
+         "vindrasolek: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set"},
+        // The x11 driver is named, so SDL fails where it would otherwise try drivers that draw in the terminal.
+        {"a display that cannot be opened", ":987", nullptr, nullptr, 1, "vindrasolek: the viewer could not start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("state");
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        how.endsWithSignal = false;
+        how.environment = {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"SDL_VIDEODRIVER", c.videoDriver}};
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, c.exitCode);
+        EXPECT_EQ(end.err.substr(0, end.err.find('\n')), c.err) << end.err;
+        if (c.err.find("no display") != std::string::npos) {
+            EXPECT_EQ(end.err, c.err + "\n");
+            EXPECT_FALSE(fs::exists("state")) << "a refusal made a folder";
+        } else {
+            const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+            EXPECT_NE(readFile(run + "/log.txt").find("!SDL_Init: "), std::string::npos);
+        }
+    }
+}
+
+TEST_F(LauncherRun, ClosedOrFullStandardDescriptorsNeverStopTheViewer)
+{
+    // The sample's categorical column gives the launcher something to say before the start.
+    int readerGone[2];
+    ASSERT_EQ(pipe(readerGone), 0);
+    close(readerGone[0]);
+    const std::string gonePipe = "/proc/self/fd/" + std::to_string(readerGone[1]);
+    struct Case {
+        const char* label;
+        bool stdinClosed;
+        std::string stdoutTo, stderrTo;
+    };
+    const Case cases[] = {
+        {"stderr closed", false, "file", "closed"},
+        {"all three closed", true, "closed", "closed"},
+        {"stderr full", false, "file", "/dev/full"},
+        {"stderr a pipe nobody reads", false, "file", gonePipe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("state");
+        Launch how;
+        how.stdinClosed = c.stdinClosed;
+        how.stdoutTo = c.stdoutTo;
+        how.stderrTo = c.stderrTo;
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 0);
+        const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        // No message landed in a file that took the place of a closed descriptor.
+        EXPECT_EQ(readFile(run + "/config.txt"), "1000 400\n" + fs::path(stagedSample).lexically_normal().string() + "\n");
+        EXPECT_TRUE(startedUp(readFile(run + "/log.txt")));
+    }
+    // The pipe the launcher shared is still blocking.
+    EXPECT_EQ(fcntl(readerGone[1], F_GETFL) & O_NONBLOCK, 0);
+    close(readerGone[1]);
+}
+
+TEST_F(LauncherRun, HelpAndVersionFailOnAStdoutThatCannotBeWritten)
+{
+    for (const char* option : {"--help", "--version"}) {
+        for (const char* to : {"closed", "/dev/full"}) {
+            SCOPED_TRACE(std::string(option) + " to " + to);
+            Launch how;
+            how.arguments = {option};
+            how.stdoutTo = to;
+            const LaunchEnd end = launchWithoutViewer(how);
+            EXPECT_EQ(end.exitCode, 1);
+        }
+    }
+}
+
+TEST_F(LauncherRun, TheWidestWindowIsTheViewersOwn)
+{
+    // The viewer itself, without the launcher: one pixel wider than the launcher allows is refused.
+    writeFile("config.txt", std::to_string(largestWidth + 1) + " 1\n");
+    const pid_t viewer = fork();
+    if (viewer == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        execl(VINDRASOLEK_VIEWER, VINDRASOLEK_VIEWER, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(viewer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the viewer opened a window " << largestWidth + 1 << " pixels wide";
+    EXPECT_NE(readFile("log.txt").find("SDL_SetVideoMode: "), std::string::npos);
+
+    // The widest the launcher takes, the viewer opens.
+    writeFile("data.csv", table);
+    Launch widest;
+    widest.arguments = {"--quiet", "--size", std::to_string(largestWidth) + "x1", "data.csv"};
+    const LaunchEnd end = launch(widest);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_TRUE(startedUp(readFile(onlyRunDirectory(inDirectory("state") + "/vindrasolek") + "/log.txt")));
+}
+
+TEST_F(LauncherRun, RunDirectoriesDatedInTheFutureNeverCrowdOutNewOnes)
+{
+    writeFile("data.csv", table);
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    fs::create_directories(stateDir);
+    fs::permissions(inDirectory("state"), fs::perms::owner_all);
+    fs::permissions(stateDir, fs::perms::owner_all);
+    std::vector<std::string> future;
+    for (int i = 0; i < 25; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "20990101-0000%02d-000000-abcdef", i);
+        future.push_back(name);
+        fs::create_directory(stateDir + "/" + name);
+    }
+    // Each launch keeps the one before: the future ones take no kept place and are left alone.
+    std::vector<std::string> runs;
+    for (int launchCount = 0; launchCount < 3; ++launchCount) {
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+    }
+    const std::vector<std::string> left = runDirectories(stateDir);
+    EXPECT_EQ(left.size(), future.size() + 3);
+    for (const std::string& name : future) {
+        EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+    }
+}
+
+TEST_F(LauncherRun, AFontLookupThatHangsIsEndedInTime)
+{
+    writeFile("data.csv", table);
+    fs::create_directories("hanging");
+    // It writes its process id, then never answers.
+    writeFile("hanging/fc-match", "#!/bin/sh\necho $$ > " + inDirectory("fc-match.pid") + "\nexec sleep 600\n");
+    fs::permissions("hanging/fc-match", fs::perms::owner_all);
+    const std::string searchPath = inDirectory("hanging");
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    how.searchPath = searchPath.c_str();
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+    EXPECT_EQ(fs::read_symlink(run + "/tahoma.ttf").string(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::string pid = readFile("fc-match.pid");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(processGone(std::stoi(pid))) << "fc-match outlived its time limit";
+}
+
+TEST_F(LauncherRun, FromTheDesktopARefusalIsAlsoANotification)
+{
+    fs::create_directories("desktop");
+    // notify-send adds its arguments to a file, a line each.
+    writeFile("desktop/notify-send", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " +
+                                         inDirectory("notified.txt") + "\n");
+    fs::permissions("desktop/notify-send", fs::perms::owner_all);
+    const std::string searchPath = inDirectory("desktop") + ":/usr/bin:/bin";
+    const std::string message = "cannot open 'missing.csv': No such file or directory";
+    const std::string notification = "--app-name=Vindrasolek\nVindrasolek\n" + message + "\n";
+    // Without the option first: had it started a notification, the file would hold two in the end.
+    for (const bool fromDesktop : {false, true}) {
+        SCOPED_TRACE(fromDesktop ? "from the desktop" : "from a terminal");
+        Launch how;
+        how.arguments = {"missing.csv"};
+        if (fromDesktop) how.arguments.insert(how.arguments.begin(), "--from-desktop");
+        how.searchPath = searchPath.c_str();
+        const LaunchEnd end = launchWithoutViewer(how);
+        EXPECT_EQ(end.exitCode, 2);
+        EXPECT_EQ(end.err, "vindrasolek: " + message + "\n");
+    }
+    EXPECT_TRUE(eventually([&] { return readFile("notified.txt").size() >= notification.size(); }));
+    EXPECT_EQ(readFile("notified.txt"), notification);
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixture.h"
 #include "launcher.h"
@@ -69,6 +72,11 @@ TEST_F(LauncherPaths, RefusesWhatTheViewerCannotOpen)
     std::filesystem::create_symlink("nowhere.csv", "dangling.csv");
     std::filesystem::create_symlink("ok.csv", "link.csv");
     ASSERT_EQ(mkfifo("pipe.csv", 0600), 0);
+    const int terminalFd = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminalFd, 0);
+    ASSERT_EQ(grantpt(terminalFd), 0);
+    ASSERT_EQ(unlockpt(terminalFd), 0);
+    const std::string terminal = ptsname(terminalFd);
     struct Case {
         std::string path;
         std::string refusal;
@@ -87,11 +95,19 @@ TEST_F(LauncherPaths, RefusesWhatTheViewerCannotOpen)
         {"ok\n.csv", "the file name holds a line break, which config.txt cannot carry"},
         {"ok.csv\r", "the file name holds a line break, which config.txt cannot carry"},
         {"", "the file name is empty"},
+        // Devices that never end; a terminal is read as typed and passes.
+        {"/dev/zero", "'/dev/zero' is a device, not a table"},
+        {"/dev/null", "'/dev/null' is a device, not a table"},
+        {"/dev/urandom", "'/dev/urandom' is a device, not a table"},
+        {terminal, ""},
+        // Bytes of a name that would move or retitle the terminal are shown escaped.
+        {"\x1B]0;t\x07.csv", "cannot open '\\x1B]0;t\\x07.csv': No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(pathRefusal(c.path), c.refusal);
     }
+    close(terminalFd);
 }
 
 TEST(LauncherAbsolutePaths, MakesPathsAbsoluteWithoutResolvingThem)
