@@ -806,13 +806,14 @@ TEST_F(LauncherRun, EndsBySignalOnlyAfterItsViewer)
     writeFile("data.csv", table);
     struct Case {
         int signal;
-        // How the viewer takes it: SDL makes SIGINT and SIGTERM a normal quit and ignores SIGALRM (which the
-        // test then follows with a SIGTERM of its own to the viewer); the others end it.
-        enum { quits, ignores, dies } viewer;
+        // How the viewer takes it: SDL makes SIGINT and SIGTERM a normal quit; classic SDL ignores SIGALRM,
+        // which ends it under sdl12-compat (the test follows it with a SIGTERM of its own to the viewer);
+        // the others end it.
+        enum { quits, mayIgnore, dies } viewer;
     };
     const Case cases[] = {
         {SIGTERM, Case::quits}, {SIGINT, Case::quits}, {SIGHUP, Case::dies}, {SIGQUIT, Case::dies},
-        {SIGUSR1, Case::dies}, {SIGUSR2, Case::dies}, {SIGALRM, Case::ignores},
+        {SIGUSR1, Case::dies}, {SIGUSR2, Case::dies}, {SIGALRM, Case::mayIgnore},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
@@ -821,19 +822,22 @@ TEST_F(LauncherRun, EndsBySignalOnlyAfterItsViewer)
         how.arguments = {"--quiet", "data.csv"};
         how.whenStarted = [&](pid_t launcher, pid_t viewer) {
             kill(launcher, c.signal);
-            if (c.viewer == Case::ignores) kill(viewer, SIGTERM);
+            if (c.viewer == Case::mayIgnore) kill(viewer, SIGTERM);
         };
         const LaunchEnd end = launch(how);
         EXPECT_EQ(end.signal, c.signal) << "exit code " << end.exitCode << ": " << end.err;
         // The launcher waited for its viewer, so the viewer is gone, not orphaned.
         EXPECT_TRUE(processGone(end.viewer));
         onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        const std::string endedBy = "vindrasolek: the viewer was ended by signal " + std::to_string(c.signal) + " (" +
+                                    strsignal(c.signal) + ")";
+        const std::string firstLine = end.err.substr(0, end.err.find('\n'));
         if (c.viewer == Case::dies) {
-            EXPECT_EQ(end.err.substr(0, end.err.find('\n')), "vindrasolek: the viewer was ended by signal " +
-                                                                 std::to_string(c.signal) + " (" +
-                                                                 strsignal(c.signal) + ")");
-        } else {
+            EXPECT_EQ(firstLine, endedBy);
+        } else if (c.viewer == Case::quits) {
             EXPECT_EQ(end.err, "");
+        } else {
+            EXPECT_TRUE(end.err.empty() || firstLine == endedBy) << end.err;
         }
     }
 }
