@@ -1155,3 +1155,35 @@ TEST_F(LauncherRun, FromTheDesktopARefusalIsAlsoANotification)
     EXPECT_TRUE(eventually([&] { return readFile("notified.txt").size() >= notification.size(); }));
     EXPECT_EQ(readFile("notified.txt"), notification);
 }
+
+TEST_F(LauncherRun, ARunDirectoryIsLockedBeforeItsNameAppears)
+{
+    writeFile("data.csv", table);
+    // Older runs to prune, which the launcher locks too, after its own.
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    fs::create_directories(stateDir);
+    for (int i = 0; i < 22; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "20200101-0000%02d-000000-abcdef", i);
+        fs::create_directory(stateDir + "/" + name);
+    }
+    const std::string record = inDirectory("locked.txt");
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    how.fault = "lock-names";
+    how.environment = {{"VINDRASOLEK_LOCKED", record.c_str()}};
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    std::vector<std::string> locked;
+    std::stringstream lines(readFile(record));
+    for (std::string line; std::getline(lines, line);) locked.push_back(line);
+    ASSERT_FALSE(locked.empty());
+    // The first lock is the new directory's, taken while its name is one pruning never takes.
+    EXPECT_EQ(locked[0].rfind(".unfinished-", 0), 0u) << locked[0];
+    const std::vector<std::string> runs = runDirectories(stateDir);
+    EXPECT_EQ(std::find(locked.begin(), locked.end(), runs.back()), locked.end())
+        << "the new run directory was locked under its final name";
+    // Pruning locked the three oldest before removing them.
+    EXPECT_EQ(locked.size(), 4u);
+    EXPECT_EQ(runs.size(), 20u);
+}
