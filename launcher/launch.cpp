@@ -207,7 +207,10 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     } else {
         end = runViewerProcess(installedViewer, run.fd, viewerEnvironment(ownEnvironment(), usableProcessors()));
         code = launcherExitCode(end);
-        if (code != 0) {
+        // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.
+        const bool endedAsAsked = end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled &&
+                                  end.code == end.launcherSignal;
+        if (code != 0 && !endedAsAsked) {
             const std::string text = reportEnd(end, installedViewer, runDir, run.fd);
             if (desktop) notifyDesktop(text);
         }

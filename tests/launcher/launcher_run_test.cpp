@@ -806,14 +806,13 @@ TEST_F(LauncherRun, EndsBySignalOnlyAfterItsViewer)
     writeFile("data.csv", table);
     struct Case {
         int signal;
-        // How the viewer takes it: SDL makes SIGINT and SIGTERM a normal quit; classic SDL ignores SIGALRM,
-        // which ends it under sdl12-compat (the test follows it with a SIGTERM of its own to the viewer);
-        // the others end it.
-        enum { quits, mayIgnore, dies } viewer;
+        // SDL makes SIGINT and SIGTERM a normal quit of the viewer, the others end it, but classic SDL
+        // ignores SIGALRM: then the test follows it with a SIGTERM of its own to the viewer.
+        bool viewerMayIgnore;
     };
     const Case cases[] = {
-        {SIGTERM, Case::quits}, {SIGINT, Case::quits}, {SIGHUP, Case::dies}, {SIGQUIT, Case::dies},
-        {SIGUSR1, Case::dies}, {SIGUSR2, Case::dies}, {SIGALRM, Case::mayIgnore},
+        {SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGQUIT, false},
+        {SIGUSR1, false}, {SIGUSR2, false}, {SIGALRM, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal));
@@ -822,23 +821,15 @@ TEST_F(LauncherRun, EndsBySignalOnlyAfterItsViewer)
         how.arguments = {"--quiet", "data.csv"};
         how.whenStarted = [&](pid_t launcher, pid_t viewer) {
             kill(launcher, c.signal);
-            if (c.viewer == Case::mayIgnore) kill(viewer, SIGTERM);
+            if (c.viewerMayIgnore) kill(viewer, SIGTERM);
         };
         const LaunchEnd end = launch(how);
         EXPECT_EQ(end.signal, c.signal) << "exit code " << end.exitCode << ": " << end.err;
         // The launcher waited for its viewer, so the viewer is gone, not orphaned.
         EXPECT_TRUE(processGone(end.viewer));
         onlyRunDirectory(inDirectory("state") + "/vindrasolek");
-        const std::string endedBy = "vindrasolek: the viewer was ended by signal " + std::to_string(c.signal) + " (" +
-                                    strsignal(c.signal) + ")";
-        const std::string firstLine = end.err.substr(0, end.err.find('\n'));
-        if (c.viewer == Case::dies) {
-            EXPECT_EQ(firstLine, endedBy);
-        } else if (c.viewer == Case::quits) {
-            EXPECT_EQ(end.err, "");
-        } else {
-            EXPECT_TRUE(end.err.empty() || firstLine == endedBy) << end.err;
-        }
+        // A viewer that ended by the signal passed on to it ended as asked: nothing to report.
+        EXPECT_EQ(end.err, "");
     }
 }
 
