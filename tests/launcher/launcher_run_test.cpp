@@ -1178,3 +1178,29 @@ TEST_F(LauncherRun, ARunDirectoryIsLockedBeforeItsNameAppears)
     EXPECT_EQ(locked.size(), 4u);
     EXPECT_EQ(runs.size(), 20u);
 }
+
+TEST_F(LauncherRun, ARunDirectorySwappedForALinkLeadsNothingAstray)
+{
+    writeFile("data.csv", table);
+    // What the link leads to: a folder that must stay as it is.
+    fs::create_directories("elsewhere");
+    writeFile("elsewhere/log.txt", "not the viewer's");
+    const std::string elsewhere = inDirectory("elsewhere");
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    how.fault = "swap-run";
+    how.environment = {{"VINDRASOLEK_SWAP_TARGET", elsewhere.c_str()}};
+    const std::map<std::string, std::string> before = snapshot();
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_EQ(snapshot(), before) << "the launcher or its viewer wrote through the link";
+    // Everything went into the run directory itself, under the name it was moved to.
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    const std::vector<std::string> names = runDirectories(stateDir);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(fs::is_symlink(stateDir + "/" + names[0]));
+    const std::string moved = stateDir + "/" + names[1];
+    EXPECT_EQ(moved.substr(moved.size() - 6), ".moved");
+    EXPECT_EQ(readFile(moved + "/config.txt"), "1000 400\n" + inDirectory("data.csv") + "\n");
+    EXPECT_TRUE(startedUp(readFile(moved + "/log.txt")));
+}
