@@ -1107,7 +1107,7 @@ TEST_F(LauncherRun, AFontLookupThatHangsIsEndedInTime)
     writeFile("data.csv", table);
     fs::create_directories("hanging");
     // It writes its process id, then never answers.
-    writeFile("hanging/fc-match", "#!/bin/sh\necho $$ > " + inDirectory("fc-match.pid") + "\nexec sleep 600\n");
+    writeFile("hanging/fc-match", "#!/bin/sh\necho $$ > " + inDirectory("fc-match.pid") + "\nexec /bin/sleep 600\n");
     fs::permissions("hanging/fc-match", fs::perms::owner_all);
     const std::string searchPath = inDirectory("hanging");
     Launch how;
