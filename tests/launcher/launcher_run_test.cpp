@@ -1122,29 +1122,46 @@ TEST_F(LauncherRun, AFontLookupThatHangsIsEndedInTime)
     EXPECT_TRUE(processGone(std::stoi(pid))) << "fc-match outlived its time limit";
 }
 
-TEST_F(LauncherRun, FromTheDesktopARefusalIsAlsoANotification)
+TEST_F(LauncherRun, FromTheDesktopARefusalOrFailureIsAlsoANotification)
 {
+    writeFile("data.csv", table);
     fs::create_directories("desktop");
-    // notify-send adds its arguments to a file, a line each.
-    writeFile("desktop/notify-send", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " +
-                                         inDirectory("notified.txt") + "\n");
+    // notify-send adds its arguments to the file $NOTIFIED, a line each.
+    writeFile("desktop/notify-send", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$NOTIFIED\"\n");
     fs::permissions("desktop/notify-send", fs::perms::owner_all);
     const std::string searchPath = inDirectory("desktop") + ":/usr/bin:/bin";
-    const std::string message = "cannot open 'missing.csv': No such file or directory";
-    const std::string notification = "--app-name=Vindrasolek\nVindrasolek\n" + message + "\n";
-    // Without the option first: had it started a notification, the file would hold two in the end.
-    for (const bool fromDesktop : {false, true}) {
-        SCOPED_TRACE(fromDesktop ? "from the desktop" : "from a terminal");
-        Launch how;
-        how.arguments = {"missing.csv"};
-        if (fromDesktop) how.arguments.insert(how.arguments.begin(), "--from-desktop");
-        how.searchPath = searchPath.c_str();
-        const LaunchEnd end = launchWithoutViewer(how);
-        EXPECT_EQ(end.exitCode, 2);
-        EXPECT_EQ(end.err, "vindrasolek: " + message + "\n");
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        const char* display;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a refusal", {"missing.csv"}, ":0", 2, "cannot open 'missing.csv': No such file or directory"},
+        {"a failure", {"--quiet", "data.csv"}, nullptr, 1,
+         "no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Without the option first: had it started a notification, the file would hold two in the end.
+        const std::string notified = inDirectory((std::string(c.label) + ".txt").c_str());
+        for (const bool fromDesktop : {false, true}) {
+            SCOPED_TRACE(fromDesktop ? "from the desktop" : "from a terminal");
+            Launch how;
+            how.arguments = c.arguments;
+            if (fromDesktop) how.arguments.insert(how.arguments.begin(), "--from-desktop");
+            how.searchPath = searchPath.c_str();
+            how.environment = {{"NOTIFIED", notified.c_str()}, {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr},
+                               {"SDL_VIDEODRIVER", c.display != nullptr ? "dummy" : nullptr}};
+            const LaunchEnd end = launchWithoutViewer(how);
+            EXPECT_EQ(end.exitCode, c.exitCode);
+            EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
+        }
+        const std::string notification = "--app-name=Vindrasolek\nVindrasolek\n" + c.message + "\n";
+        EXPECT_TRUE(eventually([&] { return readFile(notified).size() >= notification.size(); }));
+        EXPECT_EQ(readFile(notified), notification);
     }
-    EXPECT_TRUE(eventually([&] { return readFile("notified.txt").size() >= notification.size(); }));
-    EXPECT_EQ(readFile("notified.txt"), notification);
 }
 
 TEST_F(LauncherRun, ARunDirectoryIsLockedBeforeItsNameAppears)
