@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "render/draw_threads.h"
 
 // The log file: one message per line, each flushed at once; writes to a file that failed to open vanish.
 struct Logger {
@@ -66,6 +67,8 @@ struct Application {
     std::map<std::string, CellList> columns;
     double allOfAnchor, allOfCurrent;
     double anyOfAnchor, anyOfCurrent;
+    // How the frame's lines are drawn: the drawer and the threads of VINDRASOLEK_DRAW_THREADS.
+    LineDrawing lineDrawing;
 };
 
 // Reads the configuration, starts SDL and SDL_ttf, opens the window, loads the data, opens the fonts.

@@ -1,20 +1,36 @@
 // aaline - the anti-aliased line drawer of every line the plot draws: SDL_gfx's aalineRGBA, bit for bit
 // On 32-bit surfaces with byte channels and no alpha channel it writes the pixels itself; any other
-// surface goes to aalineRGBA, which stays the reference.
+// surface goes to aalineRGBA, which stays the reference. A line can be drawn one band of rows at a time.
 #pragma once
 
 #include <SDL.h>
 
-// How the drawer blends its pixels: plain integer arithmetic, or SSE2 where the build has it.
+#include <limits>
+
+// How the drawer blends a step's two pixels: plain integer arithmetic, or SSE2 where the build has it
+// (the portable blend otherwise). Both give the same bytes.
 enum class BlendPath { Portable, Sse2 };
+
+// Which code draws the lines: ours, or SDL_gfx's aalineRGBA, the reference ours reproduces.
+enum class LineDrawer { Own, AalineRGBA };
+
+// Rows from first to last, both included: the only rows a drawing may write.
+struct RowBand {
+    int first;
+    int last;
+};
+
+// Every row: the band of a line drawn whole.
+inline constexpr RowBand everyRow = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 
 // True when the drawer writes the surface's pixels itself rather than handing the line to aalineRGBA.
 bool ownsLineSurface(const SDL_Surface* surface);
 
-// The line aalineRGBA draws from (x1, y1) to (x2, y2), blended through the given path.
+// The pixels in band of the line aalineRGBA draws from (x1, y1) to (x2, y2), blended through the given
+// path. Only a surface the drawer owns can be drawn in bands; any other takes every row.
 void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
-                         Uint8 alpha, BlendPath path);
+                         Uint8 alpha, BlendPath path, RowBand band = everyRow);
 
-// The same through the fastest path of this build.
+// The same through the drawer chosen: aalineRGBA itself, or ours through the fastest path of this build.
 void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
-                         Uint8 alpha);
+                         Uint8 alpha, LineDrawer drawer, RowBand band = everyRow);

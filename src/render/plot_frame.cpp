@@ -76,9 +76,21 @@ Sint16 valueRowOn(const Application& app, const ShownAxis& axis, double value)
 }
 
 void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-              SDL_Color colour, Uint8 alpha)
+              SDL_Color colour, Uint8 alpha, RowBand band)
 {
-    drawAntialiasedLine(app.screen, toPixel(x1), toPixel(y1), toPixel(x2), toPixel(y2), colour, alpha);
+    drawAntialiasedLine(app.screen, toPixel(x1), toPixel(y1), toPixel(x2), toPixel(y2), colour, alpha,
+                        app.lineDrawing.drawer, band);
+}
+
+void runLinePhase(const Application& app, LinePhase phase)
+{
+    DrawThreads* threads = app.lineDrawing.threads.get();
+    // Lines that go to aalineRGBA are drawn whole, by this thread alone.
+    if (threads == nullptr || app.lineDrawing.drawer != LineDrawer::Own || !ownsLineSurface(app.screen)) {
+        phase.draw(phase.context, everyRow);
+        return;
+    }
+    threads->run(static_cast<int>(axisTop), static_cast<int>(axisBottom(app)), phase);
 }
 
 void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "render/aaline.h"
+#include "render/draw_threads.h"
 #include "render/plot.h"
 
 // One shown axis as a frame draws it, its column's containers looked up once; null where absent.
@@ -51,19 +53,35 @@ std::int64_t labelLeft(const Application& app, std::int64_t x, int w);
 // Left edge of an axis name: centred, then kept inside the window, the right edge winning.
 std::int64_t nameLeft(const Application& app, std::int64_t x, int w);
 
-// An anti-aliased line on screen, its ends passed through toPixel; every line of the plot goes through it.
+// An anti-aliased line on screen, its ends passed through toPixel, its pixels in band only; every line
+// of the plot goes through it.
 void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-              SDL_Color colour, Uint8 alpha);
+              SDL_Color colour, Uint8 alpha, RowBand band = everyRow);
+
+// Runs a phase of line drawing to its end: on the Application's drawing threads, each in its band of
+// the plot's rows, or on this thread over every row when it has none or the screen goes to aalineRGBA.
+void runLinePhase(const Application& app, LinePhase phase);
+
+// runLinePhase of draw(band), a callable drawing the phase's lines into band.
+template <typename Draw>
+void drawInBands(const Application& app, const Draw& draw)
+{
+    const auto call = [](const void* context, RowBand band) { (*static_cast<const Draw*>(context))(band); };
+    runLinePhase(app, {call, &draw});
+}
 
 // A range mark at x: the line between the two rows, then a 5-pixel tick across each end.
 void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,
                    SDL_Color colour);
 
-// Draws the segments of every passing record from shown axis k (left) to shown axis k + 1 (right).
+// Draws the segments of every passing record from shown axis k (left) to shown axis k + 1 (right), as
+// one phase of line drawing.
 void drawRecordSegments(const Application& app, const FramePlan& frame, int ordinal);
 
-// Draws record r across all shown axes in colour at alpha 70, without testing the filters.
-void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour);
+// Draws record r across all shown axes in colour at alpha 70, without testing the filters; its pixels
+// in band only.
+void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour,
+                             RowBand band = everyRow);
 
 // Draws the hover band, the swap target or the value read-out with the range under way.
 void drawPointerFeedback(const Application& app, const FramePlan& frame);

@@ -23,15 +23,18 @@ void drawRecordSegments(const Application& app, const FramePlan& frame, int ordi
 
     const CellList& leftCells = *left.cells;
     const CellList& rightCells = *right.cells;
-    for (std::size_t r = 0; r < leftCells.size(); ++r) {
-        // A record beyond the right column's length has no segment into it.
-        if (r >= rightCells.size() || !recordPasses(frame, r)) continue;
-        drawLine(app, left.x, valueRowOn(app, left, leftCells[r].value), right.x,
-                 valueRowOn(app, right, rightCells[r].value), recordColour, recordAlpha);
-    }
+    drawInBands(app, [&](RowBand band) {
+        for (std::size_t r = 0; r < leftCells.size(); ++r) {
+            // A record beyond the right column's length has no segment into it.
+            if (r >= rightCells.size() || !recordPasses(frame, r)) continue;
+            drawLine(app, left.x, valueRowOn(app, left, leftCells[r].value), right.x,
+                     valueRowOn(app, right, rightCells[r].value), recordColour, recordAlpha, band);
+        }
+    });
 }
 
-void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour)
+void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour,
+                             RowBand band)
 {
     for (std::size_t k = 0; k + 1 < frame.shown.size(); ++k) {
         const ShownAxis& left = frame.shown[k];
@@ -39,6 +42,6 @@ void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std
         if (left.cells == nullptr || right.cells == nullptr) continue;
         if (r >= left.cells->size() || r >= right.cells->size()) continue;
         drawLine(app, left.x, valueRowOn(app, left, (*left.cells)[r].value), right.x,
-                 valueRowOn(app, right, (*right.cells)[r].value), colour, highlightAlpha);
+                 valueRowOn(app, right, (*right.cells)[r].value), colour, highlightAlpha, band);
     }
 }
