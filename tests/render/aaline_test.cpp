@@ -5,6 +5,7 @@
 #include <SDL_gfxPrimitives.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -373,6 +374,37 @@ TEST_F(LineExactness, SurfacesTheDrawerDoesNotTakeAreLeftToSdlGfx)
         for (BlendPath path : bothPaths) EXPECT_TRUE(drawsLikeSdlGfx(start.get(), lines, path, "aaline-foreign"));
     }
     EXPECT_FALSE(ownsLineSurface(nullptr));
+}
+
+// A surface over memory that does not start on a 32-bit boundary goes to aalineRGBA, pitch aligned or not.
+TEST_F(LineExactness, ASurfaceOverUnalignedMemoryIsLeftToSdlGfx)
+{
+    constexpr int w = 30;
+    constexpr int h = 20;
+    constexpr int pitch = w * 4;
+    std::vector<Uint8> oursBytes(pitch * h + 1);
+    std::vector<Uint8> referenceBytes(pitch * h + 1);
+    const auto overBytes = [&](std::vector<Uint8>& bytes) {
+        return OwnedSurface(SDL_CreateRGBSurfaceFrom(bytes.data() + 1, w, h, 32, pitch, screenLayout.r, screenLayout.g,
+                                                     screenLayout.b, 0),
+                            SDL_FreeSurface);
+    };
+    const OwnedSurface ours = overBytes(oursBytes);
+    const OwnedSurface reference = overBytes(referenceBytes);
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(reinterpret_cast<std::uintptr_t>(ours->pixels) % 4, 0u);
+    EXPECT_FALSE(ownsLineSurface(ours.get()));
+    fillBytes(ours.get(), 5);
+    fillBytes(reference.get(), 5);
+    LineDice dice(91, viewerColours(*app));
+    for (int i = 0; i < 40; ++i) {
+        const LineCase line = dice.line(ours->clip_rect);
+        drawAntialiasedLine(ours.get(), line.x1, line.y1, line.x2, line.y2, line.colour, line.alpha, BlendPath::Sse2);
+        aalineRGBA(reference.get(), line.x1, line.y1, line.x2, line.y2, line.colour.r, line.colour.g, line.colour.b,
+                   line.alpha);
+    }
+    EXPECT_EQ(oursBytes, referenceBytes);
 }
 
 // The reference frames come from the same drawPlot with every line handed to aalineRGBA, on the same
