@@ -22,23 +22,8 @@ constexpr Uint8 opaque = 255;
 // SDL_gfx keeps the clip edges in 16 bits; wider surfaces would wrap them.
 constexpr int largestSide = 32767;
 
-// Where a line may write: the surface's pixels as 32-bit words and its clip edges as SDL_gfx holds them.
-struct Canvas {
-    Uint32* pixels;
-    std::ptrdiff_t stride;
-    Sint16 left;
-    Sint16 top;
-    Sint16 right;
-    Sint16 bottom;
-    // The channel bytes; a blend clears the unused byte, as SDL_gfx's does.
-    Uint32 channels;
-};
-
-// One line's colour in the surface's format, with the opacity of its unweighted pixels.
-struct Ink {
-    Uint32 colour;
-    Uint32 alpha;
-};
+using Canvas = LineCanvas;
+using Ink = LineInk;
 
 Sint16 wrap16(int value)
 {
@@ -285,7 +270,7 @@ void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2
         if (Banded) xx0 += carriesAfter(walked, erradj) * xdir;
         int x0pxdir = xx0 + xdir;
         Uint32* row = pixelAt(canvas, 0, yy0 + walked);
-        for (int step = firstStep; step <= lastStep; ++step) {
+        for (int steps = lastStep - firstStep + 1; steps > 0; --steps) {
             const Uint32 before = erracc;
             erracc += erradj;
             if (erracc <= before) {
@@ -332,7 +317,7 @@ void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2
                 putPixel(canvas, pixel + canvas.stride, ink.colour, weighted(ink.alpha, wgt));
             }
         }
-        for (int step = pairsFrom; step <= pairsTo; ++step) {
+        for (int steps = pairsTo - pairsFrom + 1; steps > 0; --steps) {
             const Uint32 wgt = advance();
             blend.pair(pixel, pixel + canvas.stride, weighted(ink.alpha, 255 - wgt), weighted(ink.alpha, wgt));
         }
@@ -344,17 +329,6 @@ void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2
         }
     }
     if (!Banded || (first <= y2 && y2 <= last)) putPixel(canvas, pixelAt(canvas, x2, y2), ink.colour, ink.alpha);
-}
-
-// The line's pixels in band through one blend, the whole line without the band's arithmetic.
-template <typename PairBlend>
-void drawInBand(const Canvas& canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const Ink& ink, RowBand band)
-{
-    if (band.first <= canvas.top && band.last >= canvas.bottom) {
-        drawClipped<PairBlend, false>(canvas, x1, y1, x2, y2, ink, band);
-    } else {
-        drawClipped<PairBlend, true>(canvas, x1, y1, x2, y2, ink, band);
-    }
 }
 
 }  // namespace
@@ -382,48 +356,78 @@ bool ownsLineSurface(const SDL_Surface* surface)
            byteChannel(format.Bmask, format.Bshift);
 }
 
-void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
-                         Uint8 alpha, BlendPath path, RowBand band)
+LinePen::LinePen(SDL_Surface* surface, SDL_Color colour, Uint8 alpha, LineDrawer drawer, BlendPath path,
+                 RowBand band)
+    : surface_(surface), colour_(colour), alpha_(alpha), band_(band), way_(Way::Nothing), canvas_{}, ink_{}
 {
-    if (!ownsLineSurface(surface)) {
+    if (drawer == LineDrawer::AalineRGBA || !ownsLineSurface(surface)) {
         // SDL_gfx draws the whole line; a caller with bands draws such a surface on one thread.
         assert(band.first == everyRow.first && band.last == everyRow.last);
-        aalineRGBA(surface, x1, y1, x2, y2, colour.r, colour.g, colour.b, alpha);
+        way_ = Way::Reference;
         return;
     }
     const SDL_Rect& clip = surface->clip_rect;
     if (clip.w == 0 || clip.h == 0) return;
     const SDL_PixelFormat& format = *surface->format;
-    const Canvas canvas = {static_cast<Uint32*>(surface->pixels),
-                           surface->pitch / 4,
-                           clip.x,
-                           clip.y,
-                           wrap16(clip.x + clip.w - 1),
-                           wrap16(clip.y + clip.h - 1),
-                           format.Rmask | format.Gmask | format.Bmask};
-    // Every band clips the whole line against the whole clip rectangle, so every band draws the same
-    // line; clipping against the band itself would move the ends through the float slope.
-    if (!clipLine(canvas, x1, y1, x2, y2)) return;
-    const Ink ink = {SDL_MapRGB(surface->format, colour.r, colour.g, colour.b), alpha};
+    canvas_ = {static_cast<Uint32*>(surface->pixels),
+               surface->pitch / 4,
+               clip.x,
+               clip.y,
+               wrap16(clip.x + clip.w - 1),
+               wrap16(clip.y + clip.h - 1),
+               format.Rmask | format.Gmask | format.Bmask};
+    ink_ = {SDL_MapRGB(surface->format, colour.r, colour.g, colour.b), alpha};
+    const bool whole = band.first <= canvas_.top && band.last >= canvas_.bottom;
 #if defined(__SSE2__)
     if (path == BlendPath::Sse2) {
-        drawInBand<PairBlendSse2>(canvas, x1, y1, x2, y2, ink, band);
+        way_ = whole ? Way::Sse2Whole : Way::Sse2Banded;
         return;
     }
 #else
     // Asking for SSE2 in a build without it gives the portable blend, and so the same bytes.
     (void)path;
 #endif
-    drawInBand<PairBlendPortable>(canvas, x1, y1, x2, y2, ink, band);
+    way_ = whole ? Way::PortableWhole : Way::PortableBanded;
+}
+
+void LinePen::draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const
+{
+    if (way_ == Way::Reference) {
+        aalineRGBA(surface_, x1, y1, x2, y2, colour_.r, colour_.g, colour_.b, alpha_);
+        return;
+    }
+    if (way_ == Way::Nothing) return;
+    // Every band clips the whole line against the whole clip rectangle, so every band draws the same
+    // line; clipping against the band itself would move the ends through the float slope.
+    if (!clipLine(canvas_, x1, y1, x2, y2)) return;
+    switch (way_) {
+#if defined(__SSE2__)
+    case Way::Sse2Whole:
+        drawClipped<PairBlendSse2, false>(canvas_, x1, y1, x2, y2, ink_, band_);
+        return;
+    case Way::Sse2Banded:
+        drawClipped<PairBlendSse2, true>(canvas_, x1, y1, x2, y2, ink_, band_);
+        return;
+#endif
+    case Way::PortableWhole:
+        drawClipped<PairBlendPortable, false>(canvas_, x1, y1, x2, y2, ink_, band_);
+        return;
+    case Way::PortableBanded:
+        drawClipped<PairBlendPortable, true>(canvas_, x1, y1, x2, y2, ink_, band_);
+        return;
+    default:
+        return;
+    }
+}
+
+void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
+                         Uint8 alpha, BlendPath path, RowBand band)
+{
+    LinePen(surface, colour, alpha, LineDrawer::Own, path, band).draw(x1, y1, x2, y2);
 }
 
 void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
                          Uint8 alpha, LineDrawer drawer, RowBand band)
 {
-    if (drawer == LineDrawer::AalineRGBA) {
-        assert(band.first == everyRow.first && band.last == everyRow.last);
-        aalineRGBA(surface, x1, y1, x2, y2, colour.r, colour.g, colour.b, alpha);
-        return;
-    }
-    drawAntialiasedLine(surface, x1, y1, x2, y2, colour, alpha, BlendPath::Sse2, band);
+    LinePen(surface, colour, alpha, drawer, BlendPath::Sse2, band).draw(x1, y1, x2, y2);
 }

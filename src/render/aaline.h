@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <limits>
 
 // How the drawer blends a step's two pixels: plain integer arithmetic, or SSE2 where the build has it
@@ -25,6 +26,48 @@ inline constexpr RowBand everyRow = {std::numeric_limits<int>::min(), std::numer
 
 // True when the drawer writes the surface's pixels itself rather than handing the line to aalineRGBA.
 bool ownsLineSurface(const SDL_Surface* surface);
+
+// Where the drawer writes a surface's lines: its pixels as 32-bit words and its clip edges as SDL_gfx
+// holds them.
+struct LineCanvas {
+    Uint32* pixels;
+    std::ptrdiff_t stride;
+    Sint16 left;
+    Sint16 top;
+    Sint16 right;
+    Sint16 bottom;
+    // The channel bytes; a blend clears the unused byte, as SDL_gfx's does.
+    Uint32 channels;
+};
+
+// A line's colour in the surface's format, with the opacity of its unweighted pixels.
+struct LineInk {
+    Uint32 colour;
+    Uint32 alpha;
+};
+
+// Lines of one colour and alpha on one surface, through one drawer and into one band: what the lines of
+// a phase share is looked up once. The surface must not change while the pen is used.
+class LinePen {
+public:
+    LinePen(SDL_Surface* surface, SDL_Color colour, Uint8 alpha, LineDrawer drawer, BlendPath path, RowBand band);
+
+    // The pixels in the band of the line aalineRGBA draws from (x1, y1) to (x2, y2).
+    void draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const;
+
+private:
+    // Nothing: an empty clip rectangle. Reference: aalineRGBA. Whole: ours, with every row of the clip
+    // rectangle in the band. Banded: ours, some rows left out.
+    enum class Way { Nothing, Reference, PortableWhole, PortableBanded, Sse2Whole, Sse2Banded };
+
+    SDL_Surface* surface_;
+    SDL_Color colour_;
+    Uint8 alpha_;
+    RowBand band_;
+    Way way_;
+    LineCanvas canvas_;
+    LineInk ink_;
+};
 
 // The pixels in band of the line aalineRGBA draws from (x1, y1) to (x2, y2), blended through the given
 // path. Only a surface the drawer owns can be drawn in bands; any other takes every row.

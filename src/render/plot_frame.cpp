@@ -4,7 +4,6 @@
 #include "render/plot_internal.h"
 
 #include "app/application.h"
-#include "render/aaline.h"
 
 namespace {
 
@@ -75,11 +74,20 @@ Sint16 valueRowOn(const Application& app, const ShownAxis& axis, double value)
     return toPixel(rowAtPercent(app.windowHeight, axis.flipped, percentOn(axis, value)));
 }
 
-void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-              SDL_Color colour, Uint8 alpha, RowBand band)
+LinePen linePen(const Application& app, SDL_Color colour, Uint8 alpha, RowBand band)
 {
-    drawAntialiasedLine(app.screen, toPixel(x1), toPixel(y1), toPixel(x2), toPixel(y2), colour, alpha,
-                        app.lineDrawing.drawer, band);
+    return LinePen(app.screen, colour, alpha, app.lineDrawing.drawer, BlendPath::Sse2, band);
+}
+
+void drawLine(const LinePen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
+{
+    pen.draw(toPixel(x1), toPixel(y1), toPixel(x2), toPixel(y2));
+}
+
+void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+              SDL_Color colour, Uint8 alpha)
+{
+    drawLine(linePen(app, colour, alpha), x1, y1, x2, y2);
 }
 
 void runLinePhase(const Application& app, LinePhase phase)

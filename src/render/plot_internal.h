@@ -53,10 +53,15 @@ std::int64_t labelLeft(const Application& app, std::int64_t x, int w);
 // Left edge of an axis name: centred, then kept inside the window, the right edge winning.
 std::int64_t nameLeft(const Application& app, std::int64_t x, int w);
 
-// An anti-aliased line on screen, its ends passed through toPixel, its pixels in band only; every line
-// of the plot goes through it.
+// A pen for lines of the colour and alpha on screen, through the Application's drawer, into band.
+LinePen linePen(const Application& app, SDL_Color colour, Uint8 alpha, RowBand band = everyRow);
+
+// An anti-aliased line of the pen, its ends passed through toPixel; every line of the plot goes through it.
+void drawLine(const LinePen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+
+// One line on screen with a pen of its own.
 void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-              SDL_Color colour, Uint8 alpha, RowBand band = everyRow);
+              SDL_Color colour, Uint8 alpha);
 
 // Runs a phase of line drawing to its end: on the Application's drawing threads, each in its band of
 // the plot's rows, or on this thread over every row when it has none or the screen goes to aalineRGBA.
@@ -78,10 +83,14 @@ void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, 
 // one phase of line drawing.
 void drawRecordSegments(const Application& app, const FramePlan& frame, int ordinal);
 
-// Draws record r across all shown axes in colour at alpha 70, without testing the filters; its pixels
-// in band only.
-void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour,
-                             RowBand band = everyRow);
+// Draws record r across all shown axes in colour at alpha 70, without testing the filters.
+void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour);
+
+// The pen of highlighted polylines in colour, into band.
+LinePen highlightPen(const Application& app, SDL_Color colour, RowBand band);
+
+// Draws record r across all shown axes with the pen, without testing the filters.
+void drawHighlightedPolyline(const LinePen& pen, const Application& app, const FramePlan& frame, std::size_t r);
 
 // Draws the hover band, the swap target or the value read-out with the range under way.
 void drawPointerFeedback(const Application& app, const FramePlan& frame);

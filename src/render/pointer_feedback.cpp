@@ -36,11 +36,10 @@ void drawHoverBand(const Application& app, const FramePlan& frame, const ShownAx
         const CellList& cells = *axis.cells;
         // The lit records' polylines are one phase of line drawing.
         drawInBands(app, [&](RowBand band) {
+            const LinePen pen = highlightPen(app, app.brightGreen, band);
             for (std::size_t r = 0; r < cells.size(); ++r) {
                 const double q = percentOn(axis, cells[r].value);
-                if (lo <= q && q <= hi && recordPasses(frame, r)) {
-                    drawHighlightedPolyline(app, frame, r, app.brightGreen, band);
-                }
+                if (lo <= q && q <= hi && recordPasses(frame, r)) drawHighlightedPolyline(pen, app, frame, r);
             }
         });
     }
