@@ -56,6 +56,18 @@ BenchSurface framePixels(Application& app)
     return pixels;
 }
 
+// The run's viewer on the records, in the state; null, with the benchmark skipped, when it did not start.
+Application* viewerInState(benchmark::State& state, std::size_t records, FrameState frameState)
+{
+    Application* app = viewerFor(records);
+    if (app == nullptr) {
+        state.SkipWithError("the viewer did not start");
+        return nullptr;
+    }
+    applyFrameState(*app, frameState);
+    return app;
+}
+
 // A frame of the state drawn once through each drawer must give the same pixels before either is timed.
 bool drawersAgree(Application& app)
 {
@@ -70,12 +82,8 @@ bool drawersAgree(Application& app)
 // every line drawn by the drawer given: ours, or SDL_gfx's aalineRGBA for the reference.
 void benchFrame(benchmark::State& state, std::size_t records, FrameState frameState, LineDrawer drawer)
 {
-    Application* app = viewerFor(records);
-    if (app == nullptr) {
-        state.SkipWithError("the viewer did not start");
-        return;
-    }
-    applyFrameState(*app, frameState);
+    Application* app = viewerInState(state, records, frameState);
+    if (app == nullptr) return;
     if (!drawersAgree(*app)) {
         state.SkipWithError("the two drawers drew different frames");
         return;
@@ -90,12 +98,8 @@ void benchFrame(benchmark::State& state, std::size_t records, FrameState frameSt
 // Only the record segments of every pair of axes: the line drawing of a frame without ranges or hover.
 void benchSegments(benchmark::State& state, std::size_t records, LineDrawer drawer)
 {
-    Application* app = viewerFor(records);
-    if (app == nullptr) {
-        state.SkipWithError("the viewer did not start");
-        return;
-    }
-    applyFrameState(*app, FrameState::NoRanges);
+    Application* app = viewerInState(state, records, FrameState::NoRanges);
+    if (app == nullptr) return;
     app->lineDrawing.drawer = drawer;
     for (auto _ : state) {
         drawAllRecordSegments(*app);
@@ -112,12 +116,8 @@ void benchSegments(benchmark::State& state, std::size_t records, LineDrawer draw
 // threads do most of the work, which the calling thread's CPU time leaves out.
 void benchThreadedFrame(benchmark::State& state, std::size_t records, FrameState frameState, int threads)
 {
-    Application* app = viewerFor(records);
-    if (app == nullptr) {
-        state.SkipWithError("the viewer did not start");
-        return;
-    }
-    applyFrameState(*app, frameState);
+    Application* app = viewerInState(state, records, frameState);
+    if (app == nullptr) return;
     app->lineDrawing.threads.reset();
     const BenchSurface single = framePixels(*app);
     if (threads > 1) app->lineDrawing.threads = std::make_unique<DrawThreads>(threads);

@@ -119,6 +119,31 @@ public:
 
     std::uint32_t seed() { return static_cast<std::uint32_t>(random_()); }
 
+    // A surface of up to 70 x 50 random bytes, half the time with a clip rectangle anywhere, partly or
+    // wholly outside the surface, or empty; SDL keeps what lies inside.
+    OwnedSurface sparseSurface()
+    {
+        const int w = between(1, 70);
+        const int h = between(1, 50);
+        OwnedSurface surface = newLineSurface(w, h);
+        fillBytes(surface.get(), seed());
+        if (between(0, 1) == 1) {
+            SDL_Rect clip = {static_cast<Sint16>(between(-5, w)), static_cast<Sint16>(between(-5, h)),
+                             static_cast<Uint16>(between(0, w + 5)), static_cast<Uint16>(between(0, h + 5))};
+            SDL_SetClipRect(surface.get(), &clip);
+        }
+        return surface;
+    }
+
+    // One to three lines against the clip rectangle.
+    std::vector<LineCase> fewLines(const SDL_Rect& clip)
+    {
+        std::vector<LineCase> lines;
+        const int count = between(1, 3);
+        for (int i = 0; i < count; ++i) lines.push_back(line(clip));
+        return lines;
+    }
+
 private:
     std::mt19937 random_;
     std::vector<SDL_Color> palette_;
@@ -236,19 +261,10 @@ TEST_F(LineExactness, SparseRandomLinesOnFreshSurfacesWithClipRectangles)
 {
     LineDice dice(12, viewerColours(*app));
     for (int trial = 0; trial < 20000; ++trial) {
-        const int w = dice.between(1, 70);
-        const int h = dice.between(1, 50);
-        OwnedSurface start = newLineSurface(w, h);
-        fillBytes(start.get(), dice.seed());
-        if (dice.between(0, 1) == 1) {
-            // Anywhere, partly or wholly outside the surface, or empty; SDL keeps what lies inside.
-            SDL_Rect clip = {static_cast<Sint16>(dice.between(-5, w)), static_cast<Sint16>(dice.between(-5, h)),
-                             static_cast<Uint16>(dice.between(0, w + 5)), static_cast<Uint16>(dice.between(0, h + 5))};
-            SDL_SetClipRect(start.get(), &clip);
-        }
-        std::vector<LineCase> lines;
-        const int count = dice.between(1, 3);
-        for (int i = 0; i < count; ++i) lines.push_back(dice.line(start->clip_rect));
+        OwnedSurface start = dice.sparseSurface();
+        const int w = start->w;
+        const int h = start->h;
+        const std::vector<LineCase> lines = dice.fewLines(start->clip_rect);
         for (BlendPath path : bothPaths) {
             SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(w) + " x " + std::to_string(h));
             ASSERT_TRUE(drawsLikeSdlGfx(start.get(), lines, path, "aaline-sparse"));
@@ -274,18 +290,10 @@ TEST_F(LineExactness, SparseRandomLinesDrawnInBandsByThreads)
     for (int count : threadCounts) pools.push_back(std::make_unique<DrawThreads>(count));
     LineDice dice(21, viewerColours(*app));
     for (int trial = 0; trial < 4000; ++trial) {
-        const int w = dice.between(1, 70);
-        const int h = dice.between(1, 50);
-        OwnedSurface start = newLineSurface(w, h);
-        fillBytes(start.get(), dice.seed());
-        if (dice.between(0, 1) == 1) {
-            SDL_Rect clip = {static_cast<Sint16>(dice.between(-5, w)), static_cast<Sint16>(dice.between(-5, h)),
-                             static_cast<Uint16>(dice.between(0, w + 5)), static_cast<Uint16>(dice.between(0, h + 5))};
-            SDL_SetClipRect(start.get(), &clip);
-        }
-        std::vector<LineCase> lines;
-        const int count = dice.between(1, 3);
-        for (int i = 0; i < count; ++i) lines.push_back(dice.line(start->clip_rect));
+        OwnedSurface start = dice.sparseSurface();
+        const int w = start->w;
+        const int h = start->h;
+        const std::vector<LineCase> lines = dice.fewLines(start->clip_rect);
         // The rows that are cut into bands: anywhere on, around or off the surface, even none.
         const int top = dice.between(-3, h + 2);
         const int bottom = dice.between(top - 2, h + 3);
