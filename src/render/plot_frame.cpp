@@ -54,6 +54,18 @@ FramePlan planFrame(const Application& app)
     FramePlan frame;
     frame.passing = recordsPassing(app);
     for (const ShownAxisPlace& place : shownAxes(app)) frame.shown.push_back(resolveAxis(app, place.index, place.x));
+    // Each row is worked out once, though two pairs of axes and every drawing thread use it.
+    frame.rows.resize(frame.shown.size());
+    for (std::size_t k = 0; k < frame.shown.size(); ++k) {
+        const ShownAxis& axis = frame.shown[k];
+        if (axis.cells == nullptr) continue;
+        const CellList& cells = *axis.cells;
+        std::vector<Sint16>& rows = frame.rows[k];
+        rows.assign(cells.size(), 0);
+        for (std::size_t r = 0; r < cells.size(); ++r) {
+            if (recordPasses(frame, r)) rows[r] = valueRowOn(app, axis, cells[r].value);
+        }
+    }
     return frame;
 }
 

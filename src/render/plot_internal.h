@@ -26,16 +26,19 @@ struct ShownAxis {
     std::int64_t x;
 };
 
-// What every part of one frame shares: the shown axes left to right and each record's filter answer.
+// What every part of one frame shares: the shown axes left to right, each record's filter answer, and
+// the row of every passing record on every shown axis (rows[k][r] for shown axis k; 0 for the others).
 struct FramePlan {
     std::vector<ShownAxis> shown;
     std::vector<std::uint8_t> passing;
+    std::vector<std::vector<Sint16>> rows;
 };
 
 // The slot at index in axes with its column's containers, standing at x.
 ShownAxis resolveAxis(const Application& app, std::size_t index, std::int64_t x);
 
-// Resolves the shown axes and evaluates both filters for every record, once per frame.
+// Resolves the shown axes, evaluates both filters for every record and places the passing records on
+// every shown axis, once per frame.
 FramePlan planFrame(const Application& app);
 
 // True when record r passes both the all-of and the any-of test in this frame.

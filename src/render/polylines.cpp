@@ -21,15 +21,14 @@ void drawRecordSegments(const Application& app, const FramePlan& frame, int ordi
     const ShownAxis& right = frame.shown[k + 1];
     if (left.cells == nullptr || right.cells == nullptr) return;
 
-    const CellList& leftCells = *left.cells;
-    const CellList& rightCells = *right.cells;
+    const std::vector<Sint16>& leftRows = frame.rows[k];
+    const std::vector<Sint16>& rightRows = frame.rows[k + 1];
     drawInBands(app, [&](RowBand band) {
         const LinePen pen = linePen(app, recordColour, recordAlpha, band);
-        for (std::size_t r = 0; r < leftCells.size(); ++r) {
+        for (std::size_t r = 0; r < leftRows.size(); ++r) {
             // A record beyond the right column's length has no segment into it.
-            if (r >= rightCells.size() || !recordPasses(frame, r)) continue;
-            drawLine(pen, left.x, valueRowOn(app, left, leftCells[r].value), right.x,
-                     valueRowOn(app, right, rightCells[r].value));
+            if (r >= rightRows.size() || !recordPasses(frame, r)) continue;
+            drawLine(pen, left.x, leftRows[r], right.x, rightRows[r]);
         }
     });
 }
