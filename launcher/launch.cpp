@@ -1,6 +1,7 @@
 // launch - the launcher from arguments to exit code: refusals, the table check, the run directory, the viewer's end
 
 #include "launcher.h"
+#include "terminal_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,12 +60,16 @@ std::string homeDirectory()
 void checkTableOf(const std::string& path)
 {
     struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return;
     // Reading a pipe or a device would take its bytes from the viewer.
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+    if (!S_ISREG(status.st_mode)) {
+        say(terminalSafe(path) + " is not a regular file (a pipe or a device), so it is not checked");
+        return;
+    }
     TableFacts facts;
     std::string error;
     if (!checkTableFile(path, facts, error)) {
-        say("cannot check " + path + ": " + error);
+        say("cannot check " + terminalSafe(path) + ": " + error);
         return;
     }
     for (const std::string& line : describeTable(facts)) say(line);

@@ -6,7 +6,6 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/format.h"
 
 // The log file: one message per line, each flushed at once; writes to a file that failed to open vanish.
 struct Logger {
@@ -88,38 +88,6 @@ void setCaption(const std::string& text);
 
 // Opens family + ".ttf" at the size and logs the outcome; null when it failed.
 TTF_Font* openFont(Application& app, int pointSize, const std::string& family);
-
-// Calls visit(field) for every non-empty run of bytes between delimiters, in order.
-template <typename Visit>
-void forEachField(std::string_view text, char delimiter, Visit&& visit)
-{
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == delimiter) {
-            if (i > start) visit(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-}
-
-// Calls visit(line) for every line of text that a line feed ends, without the line feed and a carriage
-// return just before it; returns the bytes after the last line feed, a line not ended yet.
-template <typename Visit>
-std::string_view forEachEndedLine(std::string_view text, Visit&& visit)
-{
-    const char* start = text.data();
-    const char* const end = start + text.size();
-    while (start != end) {
-        const std::size_t left = static_cast<std::size_t>(end - start);
-        const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', left));
-        if (lineFeed == nullptr) break;
-        std::string_view line(start, static_cast<std::size_t>(lineFeed - start));
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        visit(line);
-        start = lineFeed + 1;
-    }
-    return std::string_view(start, static_cast<std::size_t>(end - start));
-}
 
 // The non-empty fields of text between delimiters.
 std::vector<std::string> split(std::string text, char delimiter);

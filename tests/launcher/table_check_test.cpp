@@ -13,7 +13,7 @@ namespace {
 std::string finding(const char* name, const LineFinding& f)
 {
     if (f.count == 0) return "";
-    return std::string(" | ") + name + "=" + std::to_string(f.count) + "@" + std::to_string(f.first.line);
+    return std::string(" | ") + name + "=" + std::to_string(f.count) + "@" + std::to_string(f.firstLine);
 }
 
 // The facts in one line, so a row of the table can state them all.
@@ -25,11 +25,14 @@ std::string summary(const TableFacts& facts)
     if (facts.otherSeparator == ';') text += " | separator=;";
     if (facts.otherSeparator == '\t') text += " | separator=tab";
     if (facts.headerOnly) text += " | headerOnly";
-    for (const DuplicateName& d : facts.duplicates) text += " | duplicate " + d.name + "*" + std::to_string(d.count);
+    for (const CheckedColumn& c : facts.columns) {
+        if (c.places > 1) text += " | duplicate " + c.name + "*" + std::to_string(c.places);
+    }
     text += finding("emptyFields", facts.emptyFields) + finding("short", facts.shortLines) +
             finding("long", facts.longLines) + finding("quotedCommas", facts.quotedCommas);
-    for (const CategoricalColumn& c : facts.categorical) {
-        text += " | categorical " + c.name + "@" + std::to_string(c.first.line) + ":" + c.first.text + " " +
+    for (const CheckedColumn& c : facts.columns) {
+        if (c.firstOther.line == 0) continue;
+        text += " | categorical " + c.name + "@" + std::to_string(c.firstOther.line) + ":" + c.firstOther.text + " " +
                 std::to_string(c.digitValues) + "/" + std::to_string(c.values);
     }
     return text;
