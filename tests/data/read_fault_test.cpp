@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,23 +10,6 @@
 #include "fixture.h"
 
 namespace {
-
-// The variables that make the preloaded library end the file's reads at byte n, in pieces of at most piece
-// bytes (0: as large as asked).
-std::vector<std::pair<std::string, std::string>> faultAt(const std::string& path, const char* mode, std::size_t n,
-                                                         std::size_t piece)
-{
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    // A sanitizer's runtime wants to be loaded first; the preloaded library comes before it.
-    const std::string asan = std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") +
-                             ":verify_asan_link_order=0";
-    return {{"LD_PRELOAD", VINDRASOLEK_FAULT_SHIM},
-            {"ASAN_OPTIONS", asan},
-            {"VINDRASOLEK_FAULT_PATH", std::filesystem::canonical(path).string()},
-            {"VINDRASOLEK_FAULT_MODE", mode},
-            {"VINDRASOLEK_FAULT_AT", std::to_string(n)},
-            {"VINDRASOLEK_FAULT_PIECE", std::to_string(piece)}};
-}
 
 std::string records(std::size_t count)
 {
@@ -79,7 +60,7 @@ TEST_F(ReadFault, KeepsEveryByteReadBeforeTheFailure)
             writeFile("data.csv", *c.bytes);
             writeFile("expected.csv", c.bytes->substr(0, c.n));
             const ChildEnd end = runChild({VINDRASOLEK_LOADER_CHILD, "data.csv", "expected.csv"},
-                                          faultAt("data.csv", mode, c.n, c.piece));
+                                          faultVariables(VINDRASOLEK_FAULT_SHIM, "data.csv", mode, c.n, c.piece));
             EXPECT_EQ(end.signal, 0);
             EXPECT_EQ(end.exitCode, 0) << end.out;
             // The loader's two lines follow the banner; shutdown's lines come after them.

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "child_process.h"
+#include "facts_report.h"
 #include "fixture.h"
 #include "launcher.h"
 
@@ -189,5 +193,146 @@ TEST_F(TableCheckFile, SaysWhyAFileCannotBeChecked)
         std::string error;
         EXPECT_FALSE(checkTableFile(c.path, facts, error));
         EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(TableCheck, PrintsTheFilesBytesOnlyAsTerminalSafeText)
+{
+    // A name that retitles the terminal, a value that clears it, a value whose NUL would cut a C string.
+    const std::string bytes = std::string("\x1B]0;owned\x07,n,w\n") + "x\x1B[2J,1," + std::string("v\0tail", 6) + "\n";
+    const std::vector<std::string> lines = describeTable(checkTable(bytes));
+    const std::vector<std::string> expected = {
+        "column \"\\x1B]0;owned\\x07\" is categorical because its value \"x\\x1B[2J\" at line 2 does not begin "
+        "with a digit: its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers",
+        "column \"w\" is categorical because its value \"v\\x00tail\" at line 2 does not begin with a digit: its "
+        "texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers",
+    };
+    EXPECT_EQ(lines, expected);
+    for (const std::string& line : lines) {
+        for (const char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
+    }
+}
+
+TEST(TableCheck, AWideTableIsSummarisedInAFewLines)
+{
+    // 100,000 categorical columns and 7 names given twice: the first few are named, the rest counted.
+    std::string header;
+    std::string record;
+    for (int i = 0; i < 100000; ++i) {
+        header += "c" + std::to_string(i) + ",";
+        record += "x,";
+    }
+    for (int i = 0; i < 7; ++i) {
+        header += "r" + std::to_string(i) + ",r" + std::to_string(i) + ",";
+        record += "y,y,";
+    }
+    const std::vector<std::string> lines = describeTable(checkTable(header + "\n" + record + "\n"));
+    ASSERT_EQ(lines.size(), 2 * (describedColumns + 1));
+    EXPECT_EQ(lines[0].substr(0, 25), "the column name \"r0\" stan");
+    EXPECT_EQ(lines[describedColumns], "and the names of 2 more columns stand more than once in the header");
+    EXPECT_EQ(lines[describedColumns + 1].substr(0, 40), "column \"c0\" is categorical because its v");
+    EXPECT_EQ(lines.back(), "and 100002 more columns are categorical as well");
+}
+
+namespace {
+
+// A table of about three mebibytes: three reads of the check.
+std::string threeMebibytes()
+{
+    std::string bytes = "kind,size,note\n";
+    for (int r = 0; bytes.size() < (std::size_t(3) << 20); ++r) {
+        bytes += (r % 5 ? "a," : "b,") + std::to_string(r) + (r % 1000 == 999 ? ",,late\n" : ",1\n");
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(TableCheckFile, AFileCutShortOrFailingWhileCheckedEndsTheCheckWithoutASignal)
+{
+    const std::string bytes = threeMebibytes();
+    writeFile("t.csv", bytes);
+    struct Case {
+        const char* label;
+        const char* mode;
+        std::size_t n;
+        std::size_t piece;
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"fstat reports a mebibyte more than the file holds", "grow", std::size_t(1) << 20, 0, 0,
+         factsReport(checkTable(bytes))},
+        {"cut to 5000 bytes by another process after reads of 4096", "truncate", 5000, 4096, 0,
+         factsReport(checkTable(bytes.substr(0, 5000)))},
+        {"cut inside the second read of a mebibyte", "truncate", (std::size_t(3) << 19), 0, 0,
+         factsReport(checkTable(bytes.substr(0, std::size_t(3) << 19)))},
+        {"a read that fails after 5000 bytes", "fail", 5000, 0, 1, "cannot check: Input/output error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile("t.csv", bytes);
+        const ChildEnd end =
+            runChild({VINDRASOLEK_CHECK_CHILD, "t.csv"}, faultVariables(VINDRASOLEK_FAULT_SHIM, "t.csv", c.mode, c.n, c.piece));
+        EXPECT_EQ(end.signal, 0);
+        EXPECT_EQ(end.exitCode, c.exitCode);
+        EXPECT_EQ(end.out, c.out);
+    }
+}
+
+TEST_F(TableCheckFile, MemoryIsFixedWhateverTheLengthOfALine)
+{
+    constexpr long long gigabyte = 1LL << 30;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's runtime keeps freed memory for a while and shadows what is used.
+    constexpr long limitKilobytes = 512 * 1024;
+    std::printf("sanitizer build: the check's peak is bounded by %ld KiB, not the plain build's\n", limitKilobytes);
+#else
+    constexpr long limitKilobytes = 32 * 1024;
+#endif
+    struct Case {
+        const char* label;
+        std::string start;
+        std::string report;
+    };
+    // Files of one gigabyte, mostly a hole that reads as NUL bytes.
+    const std::string nuls = "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00";
+    const std::string forty = nuls + nuls + nuls + nuls;
+    const Case cases[] = {
+        {"a header of one gigabyte-long name", "",
+         "header=1 records=0\nthe file has a header but no records: the axes will have nothing to show\n"},
+        {"one record of one gigabyte-long value", "a\n",
+         "header=1 records=1\ncolumn \"a\" is categorical because its value \"" + forty +
+             "...\" at line 2 does not begin with a digit: its texts are coded 0, 1, 2 ... in order of first "
+             "appearance, not read as numbers\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile("long.csv", c.start);
+        ASSERT_EQ(truncate("long.csv", gigabyte), 0);
+        const ChildEnd end = runChild({VINDRASOLEK_CHECK_CHILD, "long.csv"}, {});
+        EXPECT_EQ(end.exitCode, 0);
+        EXPECT_EQ(end.out, c.report);
+        EXPECT_LT(end.peakKilobytes, limitKilobytes);
+        std::printf("%s: peak %ld KiB\n", c.label, end.peakKilobytes);
+        std::filesystem::remove("long.csv");
+    }
+}
+
+TEST(TableCheckFiles, ReadsFilesWhoseSizeSaysNothingToTheirEnd)
+{
+    // Files under /proc and /sys report a size of 0 or of a page, whatever they hold.
+    for (const char* path : {"/proc/self/status", "/sys/devices/system/cpu/online"}) {
+        SCOPED_TRACE(path);
+        struct stat status {};
+        if (stat(path, &status) != 0) {
+            std::printf("%s is missing on this machine: not checked\n", path);
+            continue;
+        }
+        TableFacts facts;
+        std::string error;
+        ASSERT_TRUE(checkTableFile(path, facts, error)) << error;
+        EXPECT_FALSE(facts.empty);
+        EXPECT_GE(facts.headerFields, 1u);
     }
 }

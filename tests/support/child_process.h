@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,4 +53,23 @@ inline ChildEnd runChild(const std::vector<std::string>& arguments,
         std::fclose(in);
     }
     return end;
+}
+
+// The variables that make the preloaded library shim end the reads of the file at byte n (mode "fail" or
+// "truncate"), in reads of at most piece bytes (0: as large as asked), or make fstat report n bytes more
+// (mode "grow"). The file must exist.
+inline std::vector<std::pair<std::string, std::string>> faultVariables(const std::string& shim, const std::string& path,
+                                                                      const char* mode, std::size_t n,
+                                                                      std::size_t piece = 0)
+{
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    // A sanitizer's runtime wants to be loaded first; the preloaded library comes before it.
+    const std::string asan = std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") +
+                             ":verify_asan_link_order=0";
+    return {{"LD_PRELOAD", shim},
+            {"ASAN_OPTIONS", asan},
+            {"VINDRASOLEK_FAULT_PATH", std::filesystem::canonical(path).string()},
+            {"VINDRASOLEK_FAULT_MODE", mode},
+            {"VINDRASOLEK_FAULT_AT", std::to_string(n)},
+            {"VINDRASOLEK_FAULT_PIECE", std::to_string(piece)}};
 }
