@@ -124,7 +124,7 @@ struct TableCheckState {
     bool keepsFirstBytes(char first) const
     {
         if (lineNumber == 1) return true;
-        return kept < positions.size() && positions[kept].otherValues == 0 && !(first >= '0' && first <= '9');
+        return kept < positions.size() && positions[kept].otherValues == 0 && !isDigitByte(first);
     }
 
     void fieldPart(std::string_view bytes)
@@ -142,7 +142,7 @@ struct TableCheckState {
         emptyBeforeKept = emptyBeforeKept || sawEmpty;
         if (lineNumber == 1) {
             headerField();
-        } else if (kept < positions.size() && !(glimpse.first >= '0' && glimpse.first <= '9')) {
+        } else if (kept < positions.size() && !isDigitByte(glimpse.first)) {
             PositionWatch& watch = positions[kept];
             if (watch.otherValues++ == 0) watch.firstText = {lineNumber, std::move(glimpse.kept)};
         }

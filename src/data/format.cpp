@@ -8,11 +8,6 @@
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // A number beyond the range of doubles, which from_chars reports without saying on which side: the
 // largest finite double when its first non-zero digit stands at 10^0 or above, else 0.
 double outOfRangeNumber(std::string_view number)
@@ -20,7 +15,7 @@ double outOfRangeNumber(std::string_view number)
     std::size_t i = 0;
     while (i < number.size() && number[i] == '0') ++i;
     const std::size_t integerStart = i;
-    while (i < number.size() && isDigit(number[i])) ++i;
+    while (i < number.size() && isDigitByte(number[i])) ++i;
     // The power of ten of the first non-zero digit, before the exponent.
     long long order = static_cast<long long>(i - integerStart) - 1;
     if (i == integerStart && i < number.size() && number[i] == '.') {

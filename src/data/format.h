@@ -8,10 +8,16 @@
 #include <string_view>
 #include <unordered_map>
 
-// True when text begins with a byte from '0' to '9': a column whose every text does is numeric.
+// True for a byte from '0' to '9', the first byte of every text of a numeric column.
+inline bool isDigitByte(char byte)
+{
+    return byte >= '0' && byte <= '9';
+}
+
+// True when text begins with a digit byte: a column whose every text does is numeric.
 inline bool beginsWithDigit(std::string_view text)
 {
-    return !text.empty() && text.front() >= '0' && text.front() <= '9';
+    return !text.empty() && isDigitByte(text.front());
 }
 
 // The decimal number text begins with (digits, optional fraction, optional exponent), whatever the locale;

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "check_agreement.h"
 #include "child_process.h"
 #include "facts_report.h"
 #include "fixture.h"
+#include "expected_table.h"
 #include "launcher.h"
 
 namespace {
@@ -334,5 +336,57 @@ TEST(TableCheckFiles, ReadsFilesWhoseSizeSaysNothingToTheirEnd)
         ASSERT_TRUE(checkTableFile(path, facts, error)) << error;
         EXPECT_FALSE(facts.empty);
         EXPECT_GE(facts.headerFields, 1u);
+    }
+}
+
+namespace {
+
+// Tables of random bytes from the few that matter to the format, a header of a few names included.
+std::vector<std::string> randomTables(std::size_t count)
+{
+    const char alphabet[] = {',', ',', '\n', '\n', '\r', 'a', 'b', '1', '2', '"', ' ', '-', '.', 'e'};
+    std::vector<std::string> tables;
+    std::uint64_t state = 2024;
+    const auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    for (std::size_t t = 0; t < count; ++t) {
+        std::string bytes;
+        const std::size_t length = next(120);
+        for (std::size_t i = 0; i < length; ++i) bytes += alphabet[next(sizeof alphabet)];
+        tables.push_back(bytes);
+    }
+    return tables;
+}
+
+}  // namespace
+
+using CheckAndLoader = InWorkingDirectory;
+
+TEST_F(CheckAndLoader, AgreeOnColumnsKindsValuesAndRecords)
+{
+    std::vector<std::string> tables;
+    for (const TableCase& c : tableCases) tables.push_back(c.bytes);
+    for (std::string& random : randomTables(2000)) tables.push_back(std::move(random));
+    Application app;
+    std::uint64_t state = 7;
+    for (const std::string& bytes : tables) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        clearDataset(app);
+        parseDataFile(app, bytes);
+        const TableFacts whole = checkTable(bytes);
+        EXPECT_EQ(checkDifference(app, whole), "");
+        // The check fed in pieces of 0 to 9 bytes finds the same.
+        TableCheck check;
+        for (std::size_t at = 0; at < bytes.size();) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            const std::size_t length = (state >> 33) % 10;
+            check.feed(std::string_view(bytes).substr(at, length));
+            at += length;
+        }
+        const TableFacts pieces = check.finish();
+        EXPECT_EQ(checkDifference(app, pieces), "");
+        EXPECT_EQ(summary(pieces), summary(whole));
     }
 }
