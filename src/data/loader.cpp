@@ -16,10 +16,10 @@ namespace {
 
 constexpr double largestDouble = std::numeric_limits<double>::max();
 
-// Bytes asked of the file at a time; a small file gets a buffer of its own size, a stream of unknown
-// size (a pipe) a modest one.
-constexpr std::size_t chunkBytes = std::size_t(1) << 20;
-constexpr std::size_t unknownSizeChunkBytes = std::size_t(1) << 16;
+// Bytes asked of the file at a time, into the stream's buffer, and the pieces the parser takes from it,
+// small enough to stay in the cache while they are parsed.
+constexpr std::size_t fileReadBytes = std::size_t(1) << 20;
+constexpr std::size_t pieceBytes = std::size_t(1) << 16;
 
 // The size of a stream that can be wound back, left at its start; 0 for one that cannot (a pipe).
 std::size_t streamSize(std::istream& in)
@@ -222,7 +222,7 @@ void loadDataFile(Application& app, const std::string& path)
     // says so as it does for a missing one (and as Windows, where such a stream does not open, would).
     std::error_code notADirectory;
     // The stream's own buffer, made before it and so outliving it, takes each read of the file whole.
-    std::vector<char> buffer(chunkBytes);
+    std::vector<char> buffer(fileReadBytes);
     std::ifstream file;
     file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     if (!std::filesystem::is_directory(path, notADirectory)) file.open(path, std::ios::binary);
@@ -230,15 +230,15 @@ void loadDataFile(Application& app, const std::string& path)
     if (!file.is_open()) return;
 
     const std::size_t fileBytes = streamSize(file);
-    std::vector<char> chunk(fileBytes > 0 ? std::min(chunkBytes, fileBytes + 1) : unknownSizeChunkBytes);
+    std::vector<char> piece(pieceBytes);
     DataParser parser(app, fileBytes);
     // peek asks the file once for more when the stream's buffer is empty; readsome then takes what that read
     // brought, never asking again. A read that fails part-way thus ends the file where it failed, with every
     // byte read before (a longer read would drop those of its earlier steps). The stream turns a failing read
     // into its state, never a throw.
     while (file.peek() != std::ifstream::traits_type::eof()) {
-        const std::streamsize got = file.readsome(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        parser.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        const std::streamsize got = file.readsome(piece.data(), static_cast<std::streamsize>(piece.size()));
+        parser.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)));
     }
     parser.finish();
     app.logger.writeLine("Data succesfully loaded");
