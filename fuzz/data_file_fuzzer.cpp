@@ -8,36 +8,43 @@
 #include <string_view>
 
 #include "app/application.h"
-#include "check_agreement.h"
 #include "expected_table.h"
 #include "fuzz_support.h"
 
 namespace {
 
-// The bytes whole, with their size, or, as the bytes themselves pick, in pieces of 0 to 16 bytes cut where
-// a sequence seeded by them says, without a size, so that the cell lists grow without knowing it; the table
-// check gets the same pieces. The cutting is the fuzzer's own, not the program's, so it is left out of the
-// coverage libFuzzer steers by.
-__attribute__((no_sanitize("coverage"))) TableFacts parse(Application& app, std::string_view bytes)
+// Hands the bytes to reader in pieces of 0 to 16 bytes, cut where a sequence seeded by state says.
+template <typename Reader>
+__attribute__((no_sanitize("coverage"))) void feedInPieces(Reader& reader, std::string_view bytes, std::uint32_t state)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        state = state * 1664525u + 1013904223u;
+        const std::size_t length = (state >> 24) % 17;
+        reader.feed(bytes.substr(at, length));
+        at += length;
+    }
+}
+
+// The bytes whole, with their size, or, as the bytes themselves pick, in pieces without a size, so that the
+// cell lists grow without knowing it. Bytes the loader takes whole go through the launcher's table check
+// too, in pieces, into facts: one input in four, so that the check adds little to the fuzzer's time. True
+// when the check ran. The cutting is the fuzzer's own, not the program's, so it is left out of the coverage
+// libFuzzer steers by.
+__attribute__((no_sanitize("coverage"))) bool parse(Application& app, std::string_view bytes, TableFacts& facts)
 {
     std::uint32_t state = 2166136261u;
     for (char c : bytes) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
     if (state % 4 == 0) {
         parseDataFile(app, bytes);
-        return checkTable(bytes);
+        TableCheck check;
+        feedInPieces(check, bytes, state);
+        facts = check.finish();
+        return true;
     }
     DataParser parser(app, 0);
-    TableCheck check;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        state = state * 1664525u + 1013904223u;
-        const std::size_t length = (state >> 24) % 17;
-        parser.feed(bytes.substr(at, length));
-        check.feed(bytes.substr(at, length));
-        at += length;
-    }
+    feedInPieces(parser, bytes, state);
     parser.finish();
-    return check.finish();
+    return false;
 }
 
 }  // namespace
@@ -53,11 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The input's own bytes, which libFuzzer holds in a buffer of exactly their size.
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     Application& app = fuzzApplication();
-    const TableFacts facts = parse(app, bytes);
+    TableFacts facts;
+    const bool checked = parse(app, bytes, facts);
     const std::string difference = differenceFromTheRules(app, bytes);
     require(difference.empty(), "the table:", difference);
-    const std::string disagreement = checkDifference(app, facts);
-    require(disagreement.empty(), "the table check:", disagreement);
+    if (checked) {
+        const std::string disagreement = differenceFromTheCheck(app, facts);
+        require(disagreement.empty(), "the table check:", disagreement);
+    }
     // What an input allocates is freed within it, or libFuzzer takes the kept table for a leak.
     clearDataset(app);
     return 0;

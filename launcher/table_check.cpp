@@ -76,12 +76,12 @@ struct QuoteWatch {
     bool open = false;
     bool split = false;
 
-    // Takes the fields that are not empty, in order.
-    void field(const FieldGlimpse& f)
+    // Takes the fields that are not empty, in order: their first and last bytes and their length.
+    void field(char first, char last, std::size_t length)
     {
-        if (!open && f.first != '"') return;
-        if (open && f.last == '"') split = true;
-        if (f.first == '"' && (f.length == 1 || f.last != '"')) open = true;
+        if (!open && first != '"') return;
+        if (open && last == '"') split = true;
+        if (first == '"' && (length == 1 || last != '"')) open = true;
     }
 };
 
@@ -137,17 +137,34 @@ struct TableCheckState {
 
     void field(std::string_view bytes)
     {
+        // A value in one piece, as nearly all are, is seen straight from its bytes.
+        if (lineNumber != 1 && glimpse.length == 0) {
+            value(bytes.front(), bytes.back(), bytes.size(), bytes);
+            return;
+        }
         fieldPart(bytes);
-        quotes.field(glimpse);
-        emptyBeforeKept = emptyBeforeKept || sawEmpty;
         if (lineNumber == 1) {
+            quotes.field(glimpse.first, glimpse.last, glimpse.length);
+            emptyBeforeKept = emptyBeforeKept || sawEmpty;
             headerField();
-        } else if (kept < positions.size() && !isDigitByte(glimpse.first)) {
+            ++kept;
+        } else {
+            value(glimpse.first, glimpse.last, glimpse.length, glimpse.kept);
+        }
+        glimpse = FieldGlimpse();
+    }
+
+    // A record's field that is not empty: its first and last bytes, its length and its first bytes (all
+    // of them that were kept).
+    void value(char first, char last, std::size_t length, std::string_view firstBytes)
+    {
+        quotes.field(first, last, length);
+        emptyBeforeKept = emptyBeforeKept || sawEmpty;
+        if (kept < positions.size() && !isDigitByte(first)) {
             PositionWatch& watch = positions[kept];
-            if (watch.otherValues++ == 0) watch.firstText = {lineNumber, std::move(glimpse.kept)};
+            if (watch.otherValues++ == 0) watch.firstText = {lineNumber, std::string(firstBytes.substr(0, keptBytes))};
         }
         ++kept;
-        glimpse = FieldGlimpse();
     }
 
     void emptyField() { sawEmpty = true; }

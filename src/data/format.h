@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -56,6 +57,16 @@ std::string_view forEachEndedLine(std::string_view text, Visit&& visit)
     return std::string_view(start, static_cast<std::size_t>(end - start));
 }
 
+// Marks the comma bytes of eight bytes read as one word: the high bit of each byte that is a comma.
+inline std::uint64_t commaBits(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const std::uint64_t x = word ^ (ones * ',');
+    // Exact, unlike the shorter test for a zero byte: no bit is set for a byte that only follows a comma.
+    return ~(((x & ~highs) + ~highs) | x | ~highs);
+}
+
 // Cuts a data file, fed in pieces cut anywhere, into lines and fields, and tells the reader, in file order:
 //   reader.fieldPart(bytes)  bytes of a field that goes on in a later piece (never empty);
 //   reader.field(bytes)      the rest of a field that holds at least one byte (all of it without parts);
@@ -91,7 +102,19 @@ public:
             const auto* const lineFeed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
             const char* const lineEnd = lineFeed != nullptr ? lineFeed : end;
             const char* fieldStart = at;
-            for (const char* c = at; c != lineEnd; ++c) {
+            const char* c = at;
+            // Eight bytes at a time: fields are short, so a library search per field costs more.
+            for (; lineEnd - c >= 8; c += 8) {
+                std::uint64_t word;
+                std::memcpy(&word, c, sizeof word);
+                if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) word = __builtin_bswap64(word);
+                for (std::uint64_t bits = commaBits(word); bits != 0; bits &= bits - 1) {
+                    const char* const comma = c + __builtin_ctzll(bits) / 8;
+                    endField(std::string_view(fieldStart, static_cast<std::size_t>(comma - fieldStart)));
+                    fieldStart = comma + 1;
+                }
+            }
+            for (; c != lineEnd; ++c) {
                 if (*c != ',') continue;
                 endField(std::string_view(fieldStart, static_cast<std::size_t>(c - fieldStart)));
                 fieldStart = c + 1;
