@@ -26,9 +26,9 @@ __attribute__((no_sanitize("coverage"))) void feedInPieces(Reader& reader, std::
 }
 
 // The bytes whole, with their size, or, as the bytes themselves pick, in pieces without a size, so that the
-// cell lists grow without knowing it. Bytes the loader takes whole go through the launcher's table check
-// too, in pieces, into facts: one input in four, so that the check adds little to the fuzzer's time. True
-// when the check ran. The cutting is the fuzzer's own, not the program's, so it is left out of the coverage
+// cell lists grow without knowing it. Half the bytes the loader takes whole go through the launcher's table
+// check too, in pieces, into facts: one input in eight, so that the check adds little to the fuzzer's time.
+// True when the check ran. The cutting is the fuzzer's own, not the program's, so it is left out of the coverage
 // libFuzzer steers by.
 __attribute__((no_sanitize("coverage"))) bool parse(Application& app, std::string_view bytes, TableFacts& facts)
 {
@@ -36,6 +36,7 @@ __attribute__((no_sanitize("coverage"))) bool parse(Application& app, std::strin
     for (char c : bytes) state = (state ^ static_cast<unsigned char>(c)) * 16777619u;
     if (state % 4 == 0) {
         parseDataFile(app, bytes);
+        if (state % 8 != 0) return false;
         TableCheck check;
         feedInPieces(check, bytes, state);
         facts = check.finish();

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -389,4 +392,37 @@ TEST_F(CheckAndLoader, AgreeOnColumnsKindsValuesAndRecords)
         EXPECT_EQ(checkDifference(app, pieces), "");
         EXPECT_EQ(summary(pieces), summary(whole));
     }
+}
+
+TEST_F(TableCheckFile, TheLauncherSaysInOneLineThatADeviceIsNotChecked)
+{
+    // The launcher with /dev/null as FILE: one line on stderr, then the viewer starts on the dummy driver
+    // and is ended by SIGTERM, which the launcher passes on.
+    std::filesystem::create_directory("state");
+    const pid_t launcher = fork();
+    if (launcher == 0) {
+        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
+        setenv("XDG_STATE_HOME", (std::filesystem::current_path() / "state").c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        execl(VINDRASOLEK_LAUNCHER, VINDRASOLEK_LAUNCHER, "/dev/null", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(launcher, 0);
+    // The viewer has loaded its data when its log says so; the signal then ends both.
+    const auto viewerLoaded = [] {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it("state/vindrasolek", ec), end; !ec && it != end; it.increment(ec)) {
+            if (readFile((it->path() / "log.txt").string()).find("Data succesfully loaded") != std::string::npos) return true;
+        }
+        return false;
+    };
+    // A guard against a hang, not a measurement.
+    for (int waited = 0; waited < 600 && !viewerLoaded(); ++waited) usleep(100000);
+    EXPECT_TRUE(viewerLoaded());
+    kill(launcher, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
+    EXPECT_EQ(readFile("err.txt"),
+              "vindrasolek: /dev/null is not a regular file (a pipe or a device), so it is not checked\n");
 }
