@@ -79,20 +79,23 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count)
     return got;
 }
 
-extern "C" int fstat(int fd, struct stat* status)
+// The real fstat or fstat64, named, with the size grown in mode "grow".
+template <typename Status>
+int grownStatus(const char* name, int fd, Status* status)
 {
-    using Fstat = int (*)(int, struct stat*);
-    static const Fstat realFstat = next<Fstat>("fstat");
-    const int result = realFstat(fd, status);
+    using Real = int (*)(int, Status*);
+    const Real real = next<Real>(name);
+    const int result = real(fd, status);
     if (result == 0 && fault().mode == "grow" && isFaultedFile(fd)) status->st_size += static_cast<off_t>(fault().at);
     return result;
 }
 
+extern "C" int fstat(int fd, struct stat* status)
+{
+    return grownStatus("fstat", fd, status);
+}
+
 extern "C" int fstat64(int fd, struct stat64* status)
 {
-    using Fstat64 = int (*)(int, struct stat64*);
-    static const Fstat64 realFstat64 = next<Fstat64>("fstat64");
-    const int result = realFstat64(fd, status);
-    if (result == 0 && fault().mode == "grow" && isFaultedFile(fd)) status->st_size += static_cast<off_t>(fault().at);
-    return result;
+    return grownStatus("fstat64", fd, status);
 }
