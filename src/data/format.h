@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_map>
 
@@ -170,11 +171,12 @@ private:
     bool heldCarriageReturn_ = false;
 };
 
-// Category codes 0, 1, 2 ... by first appearance: the texts must outlive the coder, which keeps views.
+// Category codes 0, 1, 2 ... by first appearance: the texts must outlive the coder, which keeps views. Its
+// entries come from blocks it holds until it ends, not from an allocation each.
 class FirstAppearanceCodes {
 public:
     // Room for the given number of distinct texts without a rehash.
-    explicit FirstAppearanceCodes(std::size_t expected) { codes_.reserve(expected); }
+    explicit FirstAppearanceCodes(std::size_t expected) : codes_(&blocks_) { codes_.reserve(expected); }
 
     // The text's code: the one it got first, or the next one.
     double codeOf(std::string_view text)
@@ -186,5 +188,6 @@ public:
     std::size_t count() const { return codes_.size(); }
 
 private:
-    std::unordered_map<std::string_view, double> codes_;
+    std::pmr::monotonic_buffer_resource blocks_;
+    std::pmr::unordered_map<std::string_view, double> codes_;
 };

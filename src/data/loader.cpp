@@ -64,27 +64,22 @@ ColumnRange codeCategories(CellList& cells)
 struct DataParserState {
     DataParserState(Application& app, std::size_t fileBytes) : app(app), fileBytes(fileBytes), cutter(*this) {}
 
-    // The header's columns, one fill per name, and the fill of every header position.
-    void addHeaderColumns()
+    // A header name: its column, unless an earlier position named it, its axis and a fill of its own.
+    void addHeaderColumn(std::string_view name)
     {
-        const std::size_t positions = headerNames.size();
-        fillAt.reserve(positions);
-        fills.reserve(positions);
-        app.axes.reserve(positions);
-        // A fill for every position first; positions whose name repeats share one fill afterwards.
-        bool repeats = false;
-        for (std::string& name : headerNames) {
-            const auto [column, isNew] = app.columns.try_emplace(std::move(name));
-            repeats = repeats || !isNew;
-            app.axes.push_back({column->first, true});
-            fillAt.push_back(fills.size());
-            fills.push_back({&column->first, &column->second, true, {largestDouble, 0.0}});
-        }
-        headerNames.clear();
-        headerNames.shrink_to_fit();
+        const auto [column, isNew] = app.columns.try_emplace(std::string(name));
+        repeats = repeats || !isNew;
+        app.axes.push_back({column->first, true});
+        fillAt.push_back(fills.size());
+        fills.push_back({&column->first, &column->second, true, {largestDouble, 0.0}});
+    }
+
+    // The end of the header: positions whose name repeats share one fill, and the other per-column maps get
+    // the names, which come in order from the columns' map: each goes at the end, where the hint says,
+    // without a search.
+    void endHeader()
+    {
         if (repeats) shareRepeatedFills();
-        // The other per-column maps get the same names, which come in order from the columns' map: each
-        // goes at the end, where the hint says, without a search.
         for (const auto& column : app.columns) {
             const std::string& name = column.first;
             app.flipped.emplace_hint(app.flipped.end(), name, false);
@@ -178,7 +173,7 @@ struct DataParserState {
                 whole = openField;
             }
             if (header) {
-                headerNames.emplace_back(whole);
+                addHeaderColumn(whole);
             } else {
                 appendCell(fills[fillAt[position]], whole);
             }
@@ -192,7 +187,7 @@ struct DataParserState {
     void lineEnd(std::size_t next)
     {
         if (header) {
-            addHeaderColumns();
+            endHeader();
             header = false;
             dataStart = next;
         }
@@ -207,8 +202,8 @@ struct DataParserState {
     std::size_t lineStart = 0;
     std::size_t dataStart = 0;
     bool header = true;
-    // The header's names until its line ends; the position of the next field in its line.
-    std::vector<std::string> headerNames;
+    // Whether a header name came twice; the position of the next field in its line.
+    bool repeats = false;
     std::size_t position = 0;
     // The bytes so far of a field that runs across pieces.
     std::string openField;
