@@ -172,11 +172,18 @@ private:
 };
 
 // Category codes 0, 1, 2 ... by first appearance: the texts must outlive the coder, which keeps views. Its
-// entries come from blocks it holds until it ends, not from an allocation each.
+// entries come from a first block inside it, then from blocks it holds until it ends, not from an
+// allocation each.
 class FirstAppearanceCodes {
 public:
     // Room for the given number of distinct texts without a rehash.
-    explicit FirstAppearanceCodes(std::size_t expected) : codes_(&blocks_) { codes_.reserve(expected); }
+    explicit FirstAppearanceCodes(std::size_t expected)
+        : blocks_(firstBlock_, sizeof firstBlock_), codes_(&blocks_)
+    {
+        codes_.reserve(expected);
+    }
+    FirstAppearanceCodes(const FirstAppearanceCodes&) = delete;
+    FirstAppearanceCodes& operator=(const FirstAppearanceCodes&) = delete;
 
     // The text's code: the one it got first, or the next one.
     double codeOf(std::string_view text)
@@ -188,6 +195,7 @@ public:
     std::size_t count() const { return codes_.size(); }
 
 private:
+    alignas(std::max_align_t) std::byte firstBlock_[4096];
     std::pmr::monotonic_buffer_resource blocks_;
     std::pmr::unordered_map<std::string_view, double> codes_;
 };

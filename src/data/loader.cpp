@@ -62,7 +62,14 @@ ColumnRange codeCategories(CellList& cells)
 }  // namespace
 
 struct DataParserState {
-    DataParserState(Application& app, std::size_t fileBytes) : app(app), fileBytes(fileBytes), cutter(*this) {}
+    DataParserState(Application& app, std::size_t fileBytes) : app(app), fileBytes(fileBytes), cutter(*this)
+    {
+        // Room for the positions of a usual header at once.
+        constexpr std::size_t usualPositions = 16;
+        fills.reserve(usualPositions);
+        fillAt.reserve(usualPositions);
+        app.axes.reserve(usualPositions);
+    }
 
     // A header name: its column, unless an earlier position named it, its axis and a fill of its own.
     void addHeaderColumn(std::string_view name)
