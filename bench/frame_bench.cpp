@@ -130,19 +130,10 @@ private:
 // The same frame with warm and with cold glyphs must give the same pixels before either is timed.
 bool glyphsAgree(Application& app)
 {
-    SDL_FillRect(app.screen, nullptr, 0);
-    drawPlot(app);
-    drawControlBar(app);
-    const BenchSurface warm(SDL_ConvertSurface(app.screen, app.screen->format, SDL_SWSURFACE), SDL_FreeSurface);
-    SDL_FillRect(app.screen, nullptr, 0);
-    {
-        const WithoutTwins without(app);
-        drawPlot(app);
-        drawControlBar(app);
-    }
-    const bool same = warm != nullptr && sameColours(app.screen, warm.get());
-    SDL_FillRect(app.screen, nullptr, 0);
-    return same;
+    const BenchSurface warm = framePixels(app);
+    const WithoutTwins without(app);
+    const BenchSurface cold = framePixels(app);
+    return warm != nullptr && cold != nullptr && samePixels(warm.get(), cold.get());
 }
 
 // Whole frames of a table of one record, almost all of whose time goes to its texts.
@@ -162,7 +153,7 @@ void benchGlyphs(benchmark::State& state, FrameState frameState, Glyphs glyphs)
     std::unique_ptr<WithoutTwins> without;
     if (glyphs == Glyphs::Cold) without = std::make_unique<WithoutTwins>(*app);
     for (auto _ : state) {
-        drawFrameOn(*app, nullptr);
+        drawFrame(*app);
         benchmark::ClobberMemory();
     }
 }
