@@ -13,6 +13,10 @@ ci_packages=(clang)
 # Packages the Debian package needs besides: dpkg-shlibdeps and file for its Depends, lintian and
 # desktop-file-validate to check it, fc-match to find the font as the installed launcher does.
 package_packages=(dpkg-dev file lintian desktop-file-utils fontconfig)
+# Packages the Windows build needs: the cross compiler, dpkg-source for the source packages, Wine to run
+# the tests and the viewer, unzip to check the zip as a user unpacks it.
+windows_packages=(build-essential cmake pkg-config dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 unzip
+  python3 fonts-dejavu-core)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
