@@ -10,7 +10,7 @@ const char* const sdlQuitLine = "SDL_Quit: Uvo\xBE\xF2ujem SDL";
 
 }  // namespace
 
-Logger::Logger(const std::string& fileName) : file(fileName, std::ios::out | std::ios::trunc)
+Logger::Logger(const std::string& fileName) : file(fileName, std::ios::out | std::ios::trunc | std::ios::binary)
 {
     writeLine("=================");
     writeLine("   Vindrasolek");

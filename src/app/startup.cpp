@@ -70,7 +70,7 @@ bool startUp(Application& app)
 
 void readConfig(Application& app, std::string& dataPath)
 {
-    std::ifstream config("config.txt");
+    std::ifstream config("config.txt", std::ios::binary);
     if (!config.is_open()) return;
     // Lines 1 and 2 with their line feeds; what follows them is never read.
     std::string bytes;

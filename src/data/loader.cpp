@@ -339,7 +339,7 @@ void loadDataFile(Application& app, const std::string& path)
     // says so as it does for a missing one (and as Windows, where such a stream does not open, would).
     std::error_code notADirectory;
     std::ifstream file;
-    if (!std::filesystem::is_directory(path, notADirectory)) file.open(path);
+    if (!std::filesystem::is_directory(path, notADirectory)) file.open(path, std::ios::binary);
     app.logger.writeLine("Data file \"" + path + "\" opened = " + (file.is_open() ? "true" : "false"));
     if (!file.is_open()) return;
 

@@ -6,7 +6,9 @@
 
 #include "render/plot.h"
 
+#ifndef _WIN32
 #include <SDL_gfxPrimitives.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -289,7 +291,14 @@ void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, 
                          Uint8 alpha, BlendPath path)
 {
     if (!ownsLineSurface(surface)) {
+#ifdef _WIN32
+        // The Windows build has no SDL_gfx to hand such a surface to: the line is not drawn. The screen is
+        // asked for at 32 bits and SDL's software screens there are ours; a screen SDL gives in another
+        // format, or one that must be locked, shows the plot without its lines.
+        (void)x1, (void)y1, (void)x2, (void)y2, (void)colour, (void)alpha;
+#else
         aalineRGBA(surface, x1, y1, x2, y2, colour.r, colour.g, colour.b, alpha);
+#endif
         return;
     }
     const SDL_Rect& clip = surface->clip_rect;
