@@ -1,8 +1,8 @@
 """test_windows - the Windows viewer as its zip ships it, under Wine on the tests' own Xvfb, held against the
 Linux build on the same files: the same window to the pixel, the same log bytes, the same exit codes.
-VINDRASOLEK_WINDOWS_ZIP names the zip, VINDRASOLEK_VIEWER the Linux build; WINEPREFIX, when set, names the
-Wine prefix made for the run (otherwise one is made in a scratch folder). Every Wine process of the prefix
-is ended by its id when the tests end."""
+VINDRASOLEK_WINDOWS_ZIP names the zip, VINDRASOLEK_VIEWER the Linux build; VINDRASOLEK_WINE_PREFIX, when
+set, names the Wine prefix made for the run (otherwise one is made in a scratch folder); only the Wine
+processes are given it as WINEPREFIX. Every process of the prefix is ended by its id when the tests end."""
 
 import os
 import signal
@@ -14,8 +14,7 @@ import zipfile
 import expected_log
 import harness
 from harness import ViewerTestCase
-from xserver import STEP_TIMEOUT, artifacts_dir, make_directory, remove_directory, required_tool, start_process
-from xserver import wait_until
+from xserver import STEP_TIMEOUT, artifacts_dir, make_directory, remove_directory, required_tool
 
 ZIP_FOLDER = "vindrasolek"
 EXE = "vindrasolek.exe"
@@ -73,27 +72,17 @@ class WindowsViewer(harness.Viewer):
         self.directory = os.path.join(self.directory, ZIP_FOLDER)
         self.prefix = prefix
 
-    def start(self, extra_env=None):
-        self.xserver.park_pointer()
-        env = dict(self.xserver.env, WINEPREFIX=self.prefix, WINEDEBUG="-all", **(extra_env or {}))
-        self.output = open(os.path.join(self.directory, "output.txt"), "wb")
-        self.process = start_process([required_tool("wine"), os.path.join(".", EXE)], cwd=self.directory, env=env,
-                                     stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT)
-        return self
+    window_timeout = WINE_TIMEOUT
 
-    def wait_window(self):
+    def command(self):
+        return [required_tool("wine"), os.path.join(".", EXE)]
+
+    def own_environment(self):
+        return {"WINEPREFIX": self.prefix, "WINEDEBUG": "-all"}
+
+    def window_pid(self):
         """Wine's windows name no process id: the viewer's is the one window captioned Vindrasolek."""
-        def found():
-            if self.process.poll() is not None:
-                raise AssertionError(f"the viewer ended with {self.process.returncode} before its window appeared; "
-                                     f"log: {self.log()!r}; output: {self.output_text()!r}")
-            windows = self.xserver.windows_named(harness.CAPTION)
-            return windows[0] if len(windows) == 1 else None
-        self.window = wait_until(found, WINE_TIMEOUT, "the Windows viewer's window")
-        x, y, width, height = self.geometry()
-        self.origin, self.size = (x, y), (width, height)
-        self.xserver.xdotool("windowfocus", "--sync", self.window)
-        return self
+        return None
 
     def close(self):
         super().close()
@@ -108,7 +97,7 @@ class WindowsViewerTestCase(ViewerTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.prefix = os.environ.get("WINEPREFIX")
+        cls.prefix = os.environ.get("VINDRASOLEK_WINE_PREFIX")
         cls.own_prefix = not cls.prefix
         if cls.own_prefix:
             # Without a display and without Mono or Gecko, wineboot asks nothing.
