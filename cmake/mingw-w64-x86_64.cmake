@@ -13,8 +13,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The compiler checks read this file again in projects of their own: they get the prefix too, or they
+# would point pkg-config (the environment is the whole CMake run's) at a prefix of nothing.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VINDRASOLEK_WINDOWS_PREFIX)
 # pkg-config reads the prefix's .pc files only, never the machine's own.
-set(ENV{PKG_CONFIG_LIBDIR} "${VINDRASOLEK_WINDOWS_PREFIX}/lib/pkgconfig")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+if(VINDRASOLEK_WINDOWS_PREFIX)
+  set(ENV{PKG_CONFIG_LIBDIR} "${VINDRASOLEK_WINDOWS_PREFIX}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+endif()
 # Tests run under Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

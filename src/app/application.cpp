@@ -10,6 +10,7 @@ const char* const sdlQuitLine = "SDL_Quit: Uvo\xBE\xF2ujem SDL";
 
 }  // namespace
 
+// The log is written as bytes: Windows' text mode would turn each line feed into CR LF.
 Logger::Logger(const std::string& fileName) : file(fileName, std::ios::out | std::ios::trunc | std::ios::binary)
 {
     writeLine("=================");

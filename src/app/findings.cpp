@@ -90,8 +90,8 @@ void drawFinalFrame(const Application& app)
 void writeFindings(const Application& app)
 {
 #ifdef _WIN32
-    // Only the Linux launcher asks for these files; the Windows build writes neither (it has no libpng,
-    // and the file replacement above is POSIX's).
+    // Only the Linux launcher asks for these files; the Windows build writes neither: it has no libpng,
+    // and writeWholeFile replaces a file with POSIX's calls.
     (void)app;
 #else
     const std::string selectionPath = requestedPath(selectionFileVariable);

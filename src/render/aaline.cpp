@@ -293,8 +293,8 @@ void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, 
     if (!ownsLineSurface(surface)) {
 #ifdef _WIN32
         // The Windows build has no SDL_gfx to hand such a surface to: the line is not drawn. The screen is
-        // asked for at 32 bits and SDL's software screens there are ours; a screen SDL gives in another
-        // format, or one that must be locked, shows the plot without its lines.
+        // asked for at 32 bits, which this drawer takes; should SDL give one of another format, or one that
+        // must be locked, the plot shows without its lines.
         (void)x1, (void)y1, (void)x2, (void)y2, (void)colour, (void)alpha;
 #else
         aalineRGBA(surface, x1, y1, x2, y2, colour.r, colour.g, colour.b, alpha);

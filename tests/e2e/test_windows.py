@@ -9,7 +9,6 @@ import signal
 import subprocess
 import time
 import unittest
-import zipfile
 
 import expected_log
 import harness
@@ -67,8 +66,9 @@ class WindowsViewer(harness.Viewer):
 
     def __init__(self, xserver, prefix):
         super().__init__(xserver, font=False)
-        with zipfile.ZipFile(windows_zip()) as archive:
-            archive.extractall(self.directory)
+        # Unpacked as a user unpacks it.
+        subprocess.run([required_tool("unzip"), "-q", windows_zip(), "-d", self.directory], check=True,
+                       timeout=STEP_TIMEOUT)
         self.directory = os.path.join(self.directory, ZIP_FOLDER)
         self.prefix = prefix
 
