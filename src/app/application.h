@@ -3,7 +3,7 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_ttf.h>
+#include "render/text_library.h"
 
 #include <cstdint>
 #include <fstream>

@@ -72,7 +72,8 @@ bool startUp(Application& app)
 
 void readConfig(Application& app, std::string& dataPath)
 {
-    std::ifstream config("config.txt");
+    // Read as bytes, as on Linux: Windows' text mode would end the file at a Ctrl-Z.
+    std::ifstream config("config.txt", std::ios::binary);
     if (!config.is_open()) return;
     // Lines 1 and 2 with their line feeds; what follows them is never read.
     std::string bytes;

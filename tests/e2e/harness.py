@@ -91,11 +91,24 @@ class Viewer:
         """Starts the viewer with the mouse parked in the screen's far corner, so that no pointer left by an
         earlier case lands in the new window; each case then puts the mouse where it needs it."""
         self.xserver.park_pointer()
-        env = dict(self.xserver.env, **(extra_env or {}))
+        env = dict(self.xserver.env, **self.own_environment(), **(extra_env or {}))
         self.output = open(os.path.join(self.directory, "output.txt"), "wb")
-        self.process = start_process([viewer_binary()], cwd=self.directory, env=env,
+        self.process = start_process(self.command(), cwd=self.directory, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT)
         return self
+
+    # What a viewer of another build changes: how it is started, and how its window is found.
+    window_timeout = STEP_TIMEOUT
+
+    def command(self):
+        return [viewer_binary()]
+
+    def own_environment(self):
+        return {}
+
+    def window_pid(self):
+        """The process id the window names as its own."""
+        return self.process.pid
 
     def wait_window(self):
         """Waits until the window captioned Vindrasolek is mapped; then gives it the keyboard."""
@@ -103,9 +116,9 @@ class Viewer:
             if self.process.poll() is not None:
                 raise AssertionError(f"the viewer ended with {self.process.returncode} before its window appeared; "
                                      f"log: {self.log()!r}; output: {self.output_text()!r}")
-            windows = self.xserver.windows_named(CAPTION, self.process.pid)
+            windows = self.xserver.windows_named(CAPTION, self.window_pid())
             return windows[0] if len(windows) == 1 else None
-        self.window = wait_until(found, STEP_TIMEOUT, "the viewer's window")
+        self.window = wait_until(found, self.window_timeout, "the viewer's window")
         x, y, width, height = self.geometry()
         self.origin, self.size = (x, y), (width, height)
         self.xserver.xdotool("windowfocus", "--sync", self.window)
