@@ -37,13 +37,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The input's own bytes, which libFuzzer holds in a buffer of exactly their size.
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    Application& app = fuzzApplication();
-    parse(app, bytes);
-    const std::string difference = differenceFromTheRules(app, bytes);
-    require(difference.empty(), "the table:", difference);
-    // What an input allocates is freed within it, or libFuzzer takes the kept table for a leak.
-    clearDataset(app);
-    return 0;
+    return fuzzTable(data, size, [](Application& app, std::string_view bytes) {
+        parse(app, bytes);
+        const std::string difference = differenceFromTheRules(app, bytes);
+        require(difference.empty(), "the table:", difference);
+    });
 }

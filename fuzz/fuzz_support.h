@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/application.h"
+#include "expected_table.h"
 #include "scratch_directory.h"
 
 // Reports what broke, with any detail, and aborts when holds is false.
@@ -65,4 +66,16 @@ inline Application& fuzzApplication()
         return new Application();
     }();
     return *app;
+}
+
+// Runs one input through run(app, bytes) on the fuzzer's Application, then empties its table: what an input
+// allocates is freed within it, or libFuzzer takes the kept table for a leak. The bytes are the input's own,
+// which libFuzzer holds in a buffer of exactly their size.
+template <typename Run>
+int fuzzTable(const std::uint8_t* data, std::size_t size, Run&& run)
+{
+    Application& app = fuzzApplication();
+    run(app, std::string_view(reinterpret_cast<const char*>(data), size));
+    clearDataset(app);
+    return 0;
 }

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/application.h"
-#include "expected_table.h"
 #include "fuzz_support.h"
 #include "launcher.h"
 
@@ -38,13 +37,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    Application& app = fuzzApplication();
-    parseDataFile(app, bytes);
-    const TableFacts facts = check(bytes);
-    const std::string disagreement = differenceFromTheCheck(app, facts);
-    require(disagreement.empty(), "the table check:", disagreement);
-    // What an input allocates is freed within it, or libFuzzer takes the kept table for a leak.
-    clearDataset(app);
-    return 0;
+    return fuzzTable(data, size, [](Application& app, std::string_view bytes) {
+        parseDataFile(app, bytes);
+        const TableFacts facts = check(bytes);
+        const std::string disagreement = differenceFromTheCheck(app, facts);
+        require(disagreement.empty(), "the table check:", disagreement);
+    });
 }
