@@ -50,11 +50,11 @@ const char* const hostileTexts[] = {
     // A zero-width space, then the double breve or a left angle above.
     "\xE2\x80\x8B\xCD\x9D",
     "\xE2\x80\x8B\xCC\x9A",
-    // A narrow letter, a dot or a space, then a double macron, a ligature tilde half or a hundred
-    // thousands sign (at 11 points), with more text after it.
+    // A narrow letter or a space, then a double macron or a ligature left half, with more text after it.
     "i\xCD\x9E" "abc",
-    ".\xD2\x88",
     " \xEF\xB8\xA0",
+    // A dot or a quote, then a hundred thousands sign or a dialytika tonos (at 11 points).
+    ".\xD2\x88",
     "'\xCD\x84 x",
     // A zero-width space, then box drawing and block elements, which reach left of their pen.
     "\xE2\x80\x8B\xE2\x96\x88",
