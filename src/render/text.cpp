@@ -39,6 +39,35 @@ std::vector<Uint16> ttfCodes(const std::string& text)
     return codes;
 }
 
+// A glyph SDL_ttf draws: the code it renders and the box and advance TTF_GlyphMetrics gives for it.
+struct TtfGlyph {
+    Uint16 code;
+    int minX;
+    int maxX;
+    int maxY;
+    int advance;
+};
+
+// The text's glyphs in drawing order: byte order marks draw nothing, and after a swapped one the codes
+// are read byte-swapped. False when SDL_ttf cannot measure one of them.
+bool ttfGlyphs(TTF_Font* font, const std::string& text, std::vector<TtfGlyph>& glyphs)
+{
+    bool swapped = false;
+    for (Uint16 code : ttfCodes(text)) {
+        if (code == byteOrderMark || code == swappedByteOrderMark) {
+            swapped = code == swappedByteOrderMark;
+            continue;
+        }
+        if (swapped) code = static_cast<Uint16>((code << 8) | (code >> 8));
+        TtfGlyph glyph = {code, 0, 0, 0, 0};
+        if (TTF_GlyphMetrics(font, code, &glyph.minX, &glyph.maxX, nullptr, &glyph.maxY, &glyph.advance) != 0) {
+            return false;
+        }
+        glyphs.push_back(glyph);
+    }
+    return true;
+}
+
 // True when one glyph's coverage, with its top-left corner at column x and row top of an image w pixels
 // wide and h high, writes before the image's first pixel. SDL_ttf skips the rows above and below the
 // image but runs each row on in memory order from column x, so only the first row inside can reach
@@ -156,38 +185,34 @@ TextStyle buttonStyle(const Application& app)
 
 bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text)
 {
+    std::vector<TtfGlyph> glyphs;
+    if (!ttfGlyphs(font, text, glyphs)) return false;
+    const int ascent = TTF_FontAscent(font);
+    // Only a glyph after the first whose top reaches the image's first row can write before the image;
+    // ordinary texts have none, and their pens need not be followed.
+    const auto reachesTop = [ascent](const TtfGlyph& glyph) { return glyph.maxY >= ascent; };
+    if (glyphs.size() < 2 || std::none_of(glyphs.begin() + 1, glyphs.end(), reachesTop)) return true;
     int w = 0;
     int h = 0;
     // A text SDL_ttf cannot measure it does not render either.
     if (TTF_SizeUTF8(font, asTtfReadsIt(text).c_str(), &w, &h) != 0) return true;
-    const int ascent = TTF_FontAscent(font);
     const bool kerning = TTF_GetFontKerning(font) != 0;
-    bool swapped = false;
-    bool first = true;
     int shift = 0;
     int pen = 0;
     int previous = 0;
-    // The pen as SDL_ttf moves it: advances and whole-pixel kernings; the first glyph reaching left of
-    // its pen moves the whole text right by that much. Byte order marks draw nothing, and after a
-    // swapped one the codes are read byte-swapped.
-    for (Uint16 code : ttfCodes(text)) {
-        if (code == byteOrderMark || code == swappedByteOrderMark) {
-            swapped = code == swappedByteOrderMark;
-            continue;
-        }
-        if (swapped) code = static_cast<Uint16>((code << 8) | (code >> 8));
-        int minX = 0;
-        int maxX = 0;
-        int maxY = 0;
-        int advance = 0;
-        if (TTF_GlyphMetrics(font, code, &minX, &maxX, nullptr, &maxY, &advance) != 0) return false;
-        const int index = TTF_GlyphIsProvided(font, code);
+    // The pen as SDL_ttf moves it: advances and whole-pixel kernings between glyphs the font has; the
+    // first glyph reaching left of its pen moves the whole text right by that much.
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const TtfGlyph& glyph = glyphs[i];
+        const int index = TTF_GlyphIsProvided(font, glyph.code);
         if (kerning && previous != 0 && index != 0) pen += TTF_GetFontKerningSize(font, previous, index);
-        if (first && minX < 0) shift = -minX;
-        first = false;
+        if (i == 0 && glyph.minX < 0) shift = -glyph.minX;
         // An outlined glyph stands at the bare glyph's corner.
-        if (glyphWritesBeforeImage(font, code, pen + shift + minX, ascent - maxY, maxX - minX, w, h)) return false;
-        pen += advance;
+        const int x = pen + shift + glyph.minX;
+        if (glyphWritesBeforeImage(font, glyph.code, x, ascent - glyph.maxY, glyph.maxX - glyph.minX, w, h)) {
+            return false;
+        }
+        pen += glyph.advance;
         previous = index;
     }
     return true;
