@@ -7,6 +7,13 @@
 #include <string_view>
 #include <vector>
 
+// The widest window the viewer opens: SDL 1.2 keeps a surface's pitch in 16 bits, and a row of four-byte
+// pixels wider than this passes it, so the viewer refuses the window at its video-mode step. It must
+// match the viewer's pitch limit (its widest pixel, four bytes, into 0xFFFF).
+constexpr std::uint32_t largestWidth = 0xFFFF / 4;
+// The highest window: SDL 1.2's rectangles and SDL_gfx's coordinates are 16-bit.
+constexpr std::uint32_t largestHeight = 0xFFFF;
+
 // What the command line asks for; action tells whether to run, print help or version, or refuse.
 struct LaunchOptions {
     enum class Action { run, help, version, refuse };
@@ -14,13 +21,20 @@ struct LaunchOptions {
     std::uint32_t width = 1000;
     std::uint32_t height = 400;
     bool quiet = false;
+    bool fromDesktop = false;
     bool hasFile = false;
     std::string file;
     std::string refusal;
 };
 
+// The text --help prints: the usage line, the options and what a run leaves behind.
+extern const char* const usageText;
+
 // Reads the arguments after the program name; a refusal carries its one-line reason.
 LaunchOptions parseArguments(const std::vector<std::string>& arguments);
+
+// A file name as it may be shown on a terminal, in single quotes.
+std::string quotedName(const std::string& name);
 
 // The reason the path cannot be handed to the viewer, or empty when it can.
 std::string pathRefusal(const std::string& path);
@@ -28,49 +42,95 @@ std::string pathRefusal(const std::string& path);
 // The path made absolute against the working directory given.
 std::string absolutePath(const std::string& path, const std::string& workingDirectory);
 
+// Opens descriptors 0 to 2 on /dev/null where they are closed, so no file the launcher opens later
+// takes their place and receives its messages; bit n of the result is set when descriptor n was closed.
+unsigned openStandardDescriptors();
+
+// Why the viewer would find no window system, or empty: neither DISPLAY nor WAYLAND_DISPLAY is set
+// and SDL_VIDEODRIVER names no driver (SDL would fall back to drawing in the terminal).
+std::string displayRefusal(const char* display, const char* waylandDisplay, const char* videoDriver);
+
+// The viewer's environment: the launcher's own, plus SDL_VIDEODRIVER naming the window system that
+// DISPLAY or WAYLAND_DISPLAY gives when unset, VINDRASOLEK_DRAW_THREADS as the processors given and
+// VINDRASOLEK_WAIT_FOR_EVENTS=1, each unless the environment already sets it.
+std::vector<std::string> viewerEnvironment(const std::vector<std::string>& environment, unsigned processors);
+
+// The processors this process may run on (its affinity mask), from 1 to drawThreadsAtMost.
+unsigned usableProcessors();
+
+// The most drawing threads the launcher asks of the viewer.
+constexpr unsigned drawThreadsAtMost = 16;
+
 // Where the run directories live: $XDG_STATE_HOME/vindrasolek when that is an absolute path, else
 // HOME/.local/state/vindrasolek; empty when neither gives an absolute path.
 std::string stateDirectory(const char* xdgStateHome, const char* home);
 
+// Opens the state directory, making it and its missing parents with mode 0700. The state directory and
+// the folder holding it must be real directories owned by the user and writable by nobody else;
+// -1 on failure, with the reason in error.
+int openStateDirectory(const std::string& stateDir, std::string& error);
+
 // The run directories kept: the newest ones, the one being started always among them.
 constexpr std::size_t keptRunDirectories = 20;
 
-// A new run directory under the state directory, made with its parents; empty on failure, with the
-// reason in error. Its name begins with the time, so names sort by age.
-std::string makeRunDirectory(const std::string& stateDir, std::string& error);
+// A run directory: its descriptor, which holds its lock, and its name in the state directory.
+struct RunDirectory {
+    int fd = -1;
+    std::string name;
+};
 
-// Holds a lock on a run directory while its viewer runs, so pruning passes it over; -1 on failure.
-int lockRunDirectory(const std::string& runDir);
+// The start of a run directory's name for a time: the UTC time to the microsecond, as
+// 20261220-143005-123456; names sort by age.
+std::string runNameStamp(long seconds, long microseconds);
 
-// Removes the oldest run directories but the newest kept ones, never the one named keep and never one
-// whose viewer still runs.
-void pruneRunDirectories(const std::string& stateDir, const std::string& keep, std::size_t kept);
+// A new run directory in the state directory, locked before its name appears there, so pruning never
+// sees it unlocked; false with the reason in error.
+bool makeRunDirectory(int stateFd, RunDirectory& run, std::string& error);
+
+// Removes the oldest run directories but the newest kept ones, never the one named keep, never one
+// whose viewer still runs and never one dated after now (a run name stamp): a clock set back must not
+// make every new run the oldest.
+void pruneRunDirectories(int stateFd, const std::string& keep, std::size_t kept, const std::string& now);
 
 // The bytes of config.txt for the window size and the data path.
 std::string configText(std::uint32_t width, std::uint32_t height, const std::string& dataPath);
 
-// The DejaVu Sans file: fontconfig's answer when it names a readable file, else Debian's path;
-// empty when neither exists.
+// How long fontconfig may take to answer before the launcher stops waiting and ends it.
+constexpr int fontLookupMilliseconds = 5000;
+
+// The DejaVu Sans file: fontconfig's answer when it names DejaVu Sans in a readable file, else Debian's
+// path; empty when neither exists.
 std::string findFont();
 
-// Writes config.txt and links tahoma.ttf to the font (when one is given); false with the reason on failure.
-bool prepareRunDirectory(const std::string& runDir, const std::string& config, const std::string& font,
-                         std::string& error);
+// Writes config.txt and links tahoma.ttf to the font (when one is given) in the run directory;
+// false with the reason on failure.
+bool prepareRunDirectory(int runFd, const std::string& config, const std::string& font, std::string& error);
 
-// How the viewer's process ended.
+// How the viewer's process ended, and the signal that ended the launcher's wait (0: none).
 struct ViewerEnd {
     enum class Kind { exited, signalled, notStarted };
     Kind kind = Kind::notStarted;
     int code = 0;
+    int launcherSignal = 0;
     std::string error;
 };
 
-// Runs the viewer with the working directory given and waits for it; SIGINT, SIGTERM and SIGHUP
-// sent to the launcher meanwhile are passed on to it.
-ViewerEnd runViewer(const std::string& viewer, const std::string& workingDirectory);
+// The signals sent to the launcher that are passed on to its viewer.
+extern const int passedSignals[7];
+
+// Runs the viewer in the run directory given by its descriptor, which the viewer inherits with its
+// lock, and waits for it. The viewer ends with the launcher (a parent-death signal); the signals of
+// passedSignals sent to the launcher meanwhile are passed on to it.
+ViewerEnd runViewerProcess(const std::string& viewer, int runFd, const std::vector<std::string>& environment);
 
 // The launcher's exit code for how the viewer ended: 0 after its normal end (its 1), else 1.
 int launcherExitCode(const ViewerEnd& end);
+
+// Ends the launcher by the signal given, as the default action would, or with 128 + its number.
+[[noreturn]] void endBySignal(int signalNumber);
+
+// Shows a message on the desktop through notify-send, detached, with a time limit, never waited for.
+void notifyDesktop(const std::string& message);
 
 // Windows-1250 text as UTF-8; byte runs that already form UTF-8 sequences (a path, a file name written
 // into the text) pass unchanged.
@@ -128,5 +188,7 @@ std::vector<std::string> describeTable(const TableFacts& facts);
 bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error);
 
 // Runs the whole launcher: arguments, refusals, the table check, the run; the program's exit code.
+// A launcher whose wait was ended by a signal ends by it once the viewer has ended.
+// closedAtStart: openStandardDescriptors's result, as a closed stdout cannot show help or version.
 int runLauncher(const std::vector<std::string>& arguments, const std::string& installedViewer,
-                const std::string& installedSample);
+                const std::string& installedSample, unsigned closedAtStart);

@@ -3,6 +3,7 @@
 #include "launcher.h"
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
@@ -22,8 +23,12 @@ std::string programDirectory()
 
 int main(int argc, char** argv)
 {
+    const unsigned closedAtStart = openStandardDescriptors();
+    // A reader that went away must not end the launcher before its viewer; writes then fail quietly.
+    signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::filesystem::path bin = programDirectory();
     const auto installed = [&](const char* fromBin) { return (bin / fromBin).lexically_normal().string(); };
-    return runLauncher(arguments, installed(VINDRASOLEK_VIEWER_FROM_BIN), installed(VINDRASOLEK_SAMPLE_FROM_BIN));
+    return runLauncher(arguments, installed(VINDRASOLEK_VIEWER_FROM_BIN), installed(VINDRASOLEK_SAMPLE_FROM_BIN),
+                       closedAtStart);
 }

@@ -1,6 +1,7 @@
-// options - the launcher's command line: the size, quiet, help, version and the one file
+// options - the launcher's command line: the size, quiet, from-desktop, help, version and the one file
 
 #include "launcher.h"
+#include "terminal_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,11 +11,8 @@
 
 namespace {
 
-// Larger sizes reach the window only by their low 16 bits.
-constexpr std::uint32_t largestSide = 65535;
-
 // A side of the window: decimal digits only, 1 to largestSide.
-bool readSide(std::string_view text, std::uint32_t& side)
+bool readSide(std::string_view text, std::uint32_t largestSide, std::uint32_t& side)
 {
     if (text.empty() || text.size() > 5) return false;
     std::uint32_t value = 0;
@@ -32,7 +30,7 @@ bool readSize(std::string_view text, std::uint32_t& width, std::uint32_t& height
 {
     const std::size_t x = text.find('x');
     if (x == std::string_view::npos) return false;
-    return readSide(text.substr(0, x), width) && readSide(text.substr(x + 1), height);
+    return readSide(text.substr(0, x), largestWidth, width) && readSide(text.substr(x + 1), largestHeight, height);
 }
 
 LaunchOptions refused(std::string reason)
@@ -45,6 +43,24 @@ LaunchOptions refused(std::string reason)
 
 }  // namespace
 
+const char* const usageText =
+    "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--from-desktop] [--] [FILE]\n"
+    "Shows the comma-separated table FILE as a parallel-coordinates plot.\n"
+    "Without FILE it opens the sample table that comes with the viewer.\n"
+    "\n"
+    "  --size WIDTHxHEIGHT  window size in pixels (default 1000x400)\n"
+    "  --quiet              do not check the table before the start\n"
+    "  --from-desktop       also show a refusal or failure on the desktop\n"
+    "  --help               show this help and exit\n"
+    "  --version            show the version and exit\n"
+    "  --                   end of the options: a FILE that begins with '-' follows\n"
+    "\n"
+    "Each run works in a directory of its own under $XDG_STATE_HOME/vindrasolek\n"
+    "(~/.local/state/vindrasolek when the variable is unset, empty or relative),\n"
+    "which keeps config.txt and log.txt.\n"
+    "Exit status: 0 after a normal run, 1 when the viewer could not start or failed,\n"
+    "2 when the command line or FILE is refused.\n";
+
 LaunchOptions parseArguments(const std::vector<std::string>& arguments)
 {
     LaunchOptions options;
@@ -53,7 +69,7 @@ LaunchOptions parseArguments(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[i];
         // A lone "-" is a file name like any other.
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            if (options.hasFile) return refused("only one FILE may be given, not also '" + argument + "'");
+            if (options.hasFile) return refused("only one FILE may be given, not also " + quotedName(argument));
             options.hasFile = true;
             options.file = argument;
         } else if (argument == "--") {
@@ -66,6 +82,8 @@ LaunchOptions parseArguments(const std::vector<std::string>& arguments)
             return options;
         } else if (argument == "--quiet") {
             options.quiet = true;
+        } else if (argument == "--from-desktop") {
+            options.fromDesktop = true;
         } else if (argument == "--size" || argument.rfind("--size=", 0) == 0) {
             std::string size;
             if (argument == "--size") {
@@ -75,14 +93,20 @@ LaunchOptions parseArguments(const std::vector<std::string>& arguments)
                 size = argument.substr(std::strlen("--size="));
             }
             if (!readSize(size, options.width, options.height)) {
-                return refused("malformed size '" + size + "': give WIDTHxHEIGHT, each from 1 to " +
-                               std::to_string(largestSide) + ", as 1000x400");
+                return refused("malformed size " + quotedName(size) + ": give WIDTHxHEIGHT, the width from 1 to " +
+                               std::to_string(largestWidth) + " and the height from 1 to " +
+                               std::to_string(largestHeight) + ", as 1000x400");
             }
         } else {
-            return refused("unknown option '" + argument + "' (see --help)");
+            return refused("unknown option " + quotedName(argument) + " (see --help)");
         }
     }
     return options;
+}
+
+std::string quotedName(const std::string& name)
+{
+    return "'" + terminalSafe(name) + "'";
 }
 
 std::string pathRefusal(const std::string& path)
@@ -94,13 +118,16 @@ std::string pathRefusal(const std::string& path)
     }
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
-        return "cannot open '" + path + "': " + std::strerror(errno);
+        return "cannot open " + quotedName(path) + ": " + std::strerror(errno);
     }
-    if (S_ISDIR(status.st_mode)) return "'" + path + "' is a directory, not a table";
+    if (S_ISDIR(status.st_mode)) return quotedName(path) + " is a directory, not a table";
     // Without O_NONBLOCK a named pipe would wait here for a writer.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return "cannot read '" + path + "': " + std::strerror(errno);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return "cannot read " + quotedName(path) + ": " + std::strerror(errno);
+    // A device like /dev/zero never ends; a terminal is read as the user types.
+    const bool endlessDevice = S_ISCHR(status.st_mode) && isatty(fd) == 0;
     close(fd);
+    if (endlessDevice) return quotedName(path) + " is a device, not a table";
     return "";
 }
 

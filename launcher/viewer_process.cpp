@@ -1,4 +1,5 @@
-// viewer_process - starts the viewer in its run directory, passes signals on to it and waits for its end
+// viewer_process - starts the viewer in its run directory, passes signals on to it and waits for its end;
+// the launcher's own end by a signal; messages shown on the desktop
 
 #include "launcher.h"
 
@@ -6,35 +7,55 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-const int passedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The viewer's process id while it runs; a signal handler can reach nothing else.
+// The viewer's process id while it runs, and the last signal passed on; a handler reaches nothing else.
 volatile sig_atomic_t viewerPid = 0;
+volatile sig_atomic_t passedSignal = 0;
 
 void passOn(int signalNumber)
 {
     const int saved = errno;
+    passedSignal = signalNumber;
     if (viewerPid > 0) kill(static_cast<pid_t>(viewerPid), signalNumber);
     errno = saved;
 }
 
 constexpr std::size_t passedCount = sizeof passedSignals / sizeof passedSignals[0];
 
-// In the child, which still has the launcher's own signal dispositions: the launcher's signal mask,
-// then the viewer; on failure the errno goes back through the pipe.
-[[noreturn]] void execViewer(const std::string& viewer, const std::string& workingDirectory, int errorPipe,
-                             const sigset_t& mask)
+// How long a desktop notification may take before it is ended.
+constexpr unsigned notifySeconds = 10;
+
+// The child's signals as a new program expects them: default dispositions, the mask given.
+void resetSignals(const sigset_t& mask)
 {
+    for (const int s : passedSignals) signal(s, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     sigprocmask(SIG_SETMASK, &mask, nullptr);
-    if (chdir(workingDirectory.c_str()) == 0) {
-        execl(viewer.c_str(), viewer.c_str(), static_cast<char*>(nullptr));
+}
+
+// In the child: the viewer ends with the launcher, keeps the run directory's descriptor (and its lock),
+// works in it and gets the environment given; on failure the errno goes back through the pipe.
+[[noreturn]] void execViewer(const std::string& viewer, int runFd, char* const* environment, pid_t launcher,
+                             int errorPipe, const sigset_t& mask)
+{
+    int error = 0;
+    // The death signal is set after the fork: the launcher may have ended before, which getppid shows.
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != launcher) {
+        error = ESRCH;
+    } else if (fcntl(runFd, F_SETFD, 0) != 0 || fchdir(runFd) != 0) {
+        error = errno;
+    } else {
+        resetSignals(mask);
+        char* const argv[] = {const_cast<char*>(viewer.c_str()), nullptr};
+        execve(viewer.c_str(), argv, environment);
+        error = errno;
     }
-    const int error = errno;
     ssize_t ignored = write(errorPipe, &error, sizeof error);
     (void)ignored;
     _exit(127);
@@ -42,9 +63,14 @@ constexpr std::size_t passedCount = sizeof passedSignals / sizeof passedSignals[
 
 }  // namespace
 
-ViewerEnd runViewer(const std::string& viewer, const std::string& workingDirectory)
+const int passedSignals[7] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+
+ViewerEnd runViewerProcess(const std::string& viewer, int runFd, const std::vector<std::string>& environment)
 {
     ViewerEnd end;
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0) {
         end.error = std::strerror(errno);
@@ -56,23 +82,26 @@ ViewerEnd runViewer(const std::string& viewer, const std::string& workingDirecto
     sigemptyset(&passed);
     for (const int s : passedSignals) sigaddset(&passed, s);
     sigprocmask(SIG_BLOCK, &passed, &previousMask);
-
-    const pid_t child = fork();
-    if (child == 0) execViewer(viewer, workingDirectory, errorPipe[1], previousMask);
-    close(errorPipe[1]);
-    if (child < 0) {
-        end.error = std::strerror(errno);
-        close(errorPipe[0]);
-        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
-        return end;
-    }
-
-    viewerPid = child;
+    passedSignal = 0;
     struct sigaction forward {};
     forward.sa_handler = passOn;
     sigemptyset(&forward.sa_mask);
     struct sigaction previous[passedCount];
     for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &forward, &previous[i]);
+
+    // The launcher has one thread, so the parent-death signal follows the launcher's whole life.
+    const pid_t launcher = getpid();
+    const pid_t child = fork();
+    if (child == 0) execViewer(viewer, runFd, envp.data(), launcher, errorPipe[1], previousMask);
+    close(errorPipe[1]);
+    if (child < 0) {
+        end.error = std::strerror(errno);
+        close(errorPipe[0]);
+        for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &previous[i], nullptr);
+        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+        return end;
+    }
+    viewerPid = child;
     sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 
     int execError = 0;
@@ -84,8 +113,11 @@ ViewerEnd runViewer(const std::string& viewer, const std::string& workingDirecto
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    sigprocmask(SIG_BLOCK, &passed, nullptr);
     viewerPid = 0;
+    end.launcherSignal = passedSignal;
     for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &previous[i], nullptr);
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 
     if (got == static_cast<ssize_t>(sizeof execError)) {
         end.error = std::strerror(execError);
@@ -103,4 +135,45 @@ int launcherExitCode(const ViewerEnd& end)
 {
     // The viewer ends with 1 after a normal run and with 0 when it could not start.
     return end.kind == ViewerEnd::Kind::exited && end.code == 1 ? 0 : 1;
+}
+
+void endBySignal(int signalNumber)
+{
+    // The launcher did not fail: a SIGQUIT ends it without a core file.
+    const rlimit noCore {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    raise(signalNumber);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    _exit(128 + signalNumber);
+}
+
+void notifyDesktop(const std::string& message)
+{
+    const pid_t child = fork();
+    if (child != 0) {
+        // The go-between ends at once; notify-send itself is never waited for.
+        if (child > 0) {
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        return;
+    }
+    setsid();
+    if (fork() != 0) _exit(0);
+    const int devNull = open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+        for (int fd = 0; fd <= 2; ++fd) dup2(devNull, fd);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    resetSignals(none);
+    // The alarm outlives the exec and ends a notify-send that hangs.
+    alarm(notifySeconds);
+    execlp("notify-send", "notify-send", "--app-name=Vindrasolek", "Vindrasolek", message.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
 }

@@ -11,8 +11,9 @@ test_packages=(libgtest-dev xvfb xdotool imagemagick x11-utils python3)
 # Packages only CI needs besides: clang for the fuzz targets (its runtime package: clang_runtime_package).
 ci_packages=(clang)
 # Packages the Debian package needs besides: dpkg-shlibdeps and file for its Depends, lintian and
-# desktop-file-validate to check it, fc-match to find the font as the installed launcher does.
-package_packages=(dpkg-dev file lintian desktop-file-utils fontconfig)
+# desktop-file-validate and appstreamcli to check it, fc-match to find the font as the installed launcher
+# does, Python to draw the icon.
+package_packages=(dpkg-dev file lintian desktop-file-utils appstream fontconfig python3)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

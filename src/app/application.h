@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "render/draw_threads.h"
 
 // The colours start-up gives the Application's Palette members.
 namespace palette {
@@ -86,6 +87,8 @@ struct Application {
     TTF_Font* uiRimFont;
     TTF_Font* labelRimFont;
     TTF_Font* readoutRimFont;
+    // How the frame's lines are drawn: the drawer and the threads of VINDRASOLEK_DRAW_THREADS.
+    LineDrawing lineDrawing;
 };
 
 // True when a press and a release work on the any-of pair, and the range under way is drawn from it:

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include "render/plot.h"
@@ -54,6 +55,7 @@ bool startUp(Application& app)
     readConfig(app, dataPath);
     if (!initLibraries(app)) return false;
     if (!setVideoMode(app, app.windowWidth, app.windowHeight, app.bitsPerPixel)) return false;
+    app.lineDrawing.threads = startDrawThreads(std::getenv("VINDRASOLEK_DRAW_THREADS"));
     setCaption("Vindrasolek");
     loadDataFile(app, dataPath);
     app.uiFont = openFont(app, uiPointSize, fontFamily);

@@ -4,6 +4,7 @@ with VINDRASOLEK_INSTALLED_LAUNCHER set, that launcher is used instead (the inst
 
 import os
 import re
+import struct
 import shutil
 import subprocess
 import tempfile
@@ -17,6 +18,8 @@ from layout import DARK_GREEN
 
 WIDTH, HEIGHT = 1000, 400
 SAMPLE_COLUMNS = 5
+# The icon sizes the installation holds, as the hicolor theme names them.
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 def scratch(test):
@@ -36,11 +39,26 @@ class InstalledLauncher(ViewerTestCase):
         prefix = scratch(self)
         done = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, timeout=120)
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
-        for part in ("libexec/vindrasolek/vindrasolek", "share/vindrasolek/iris.csv",
+        icons = [f"share/icons/hicolor/{size}x{size}/apps/vindrasolek.png" for size in ICON_SIZES]
+        for part in ["libexec/vindrasolek/vindrasolek", "share/vindrasolek/iris.csv",
                      "share/applications/vindrasolek.desktop", "share/man/man1/vindrasolek.1.gz",
-                     "share/doc/vindrasolek/copyright"):
+                     "share/doc/vindrasolek/copyright", "share/metainfo/org.example.vindrasolek.metainfo.xml"] + icons:
             self.assertTrue(os.path.isfile(os.path.join(prefix, part)), f"{part} is not installed")
+        for size, icon in zip(ICON_SIZES, icons):
+            with open(os.path.join(prefix, icon), "rb") as png:
+                header = png.read(24)
+            self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n", icon)
+            self.assertEqual(struct.unpack(">II", header[16:24]), (size, size), icon)
         return os.path.join(prefix, "bin", "vindrasolek")
+
+    def viewer_environment(self, launcher):
+        """The environment of the viewer the launcher process started, as a dict."""
+        with open(f"/proc/{launcher.pid}/task/{launcher.pid}/children") as children:
+            viewers = children.read().split()
+        self.assertEqual(len(viewers), 1, viewers)
+        with open(f"/proc/{viewers[0]}/environ", "rb") as environ:
+            entries = [entry.split(b"=", 1) for entry in environ.read().split(b"\0") if b"=" in entry]
+        return {name.decode(): value.decode(errors="replace") for name, value in entries}
 
     def run_launcher(self, arguments, columns):
         """Starts the launcher from a folder of its own, waits for the window and checks the axes of the plot;
@@ -49,7 +67,10 @@ class InstalledLauncher(ViewerTestCase):
         state = os.path.join(work, "state")
         errors = open(os.path.join(work, "stderr.txt"), "w+b")
         self.addCleanup(errors.close)
-        env = dict(self.xserver.env, XDG_STATE_HOME=state)
+        # As a desktop session starts it: what the launcher gives its viewer is not set beforehand.
+        env = {name: value for name, value in self.xserver.env.items()
+               if name not in ("SDL_VIDEODRIVER", "VINDRASOLEK_DRAW_THREADS", "VINDRASOLEK_WAIT_FOR_EVENTS")}
+        env["XDG_STATE_HOME"] = state
         # No pointer left by an earlier case may land in the window and light records up.
         self.xserver.park_pointer()
         process = harness.start_process([self.launcher()] + arguments, cwd=work, env=env,
@@ -63,6 +84,11 @@ class InstalledLauncher(ViewerTestCase):
             windows = self.xserver.windows_named(CAPTION)
             return windows[0] if len(windows) == 1 else None
         window = harness.wait_until(window_shown, STEP_TIMEOUT, "the viewer's window")
+        # The launcher names the X driver and turns on the drawing threads and the waiting for events.
+        viewer_env = self.viewer_environment(process)
+        self.assertEqual(viewer_env.get("SDL_VIDEODRIVER"), "x11")
+        self.assertEqual(viewer_env.get("VINDRASOLEK_DRAW_THREADS"), str(min(len(os.sched_getaffinity(0)), 16)))
+        self.assertEqual(viewer_env.get("VINDRASOLEK_WAIT_FOR_EVENTS"), "1")
         info = self.xserver.run([harness.required_tool("xwininfo"), "-id", str(window)]).decode()
         x, y, width, height = (int(re.search(rf"{label}:\s+(-?\d+)", info).group(1)) for label in
                                ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))

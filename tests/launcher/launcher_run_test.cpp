@@ -11,8 +11,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <climits>
+#include <map>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -20,6 +26,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "launcher.h"
 
 namespace fs = std::filesystem;
 
@@ -43,10 +50,29 @@ struct Launch {
     const char* searchPath = nullptr;
     // Whether the viewer is expected to start its window, so that the test ends it with SIGTERM.
     bool endsWithSignal = true;
+    // The launcher's working directory, relative to the test's; empty: the test's own.
+    std::string workingDirectory;
+    // Whether that directory is removed once the launcher is in it, before it runs.
+    bool removeWorkingDirectory = false;
+    // What the launcher's stdin, stdout and stderr are: "file" (the out and err files), "closed", or a path.
+    std::string stdoutTo = "file";
+    std::string stderrTo = "file";
+    bool stdinClosed = false;
+    // The faults the shim injects (VINDRASOLEK_FAULT), empty: no shim.
+    std::string fault;
+    // Variables set (name, value) or, with a null value, unset for the launcher.
+    std::vector<std::pair<std::string, const char*>> environment;
+    // The umask the launcher starts with; -1: the test's own.
+    int umask = -1;
+    // Called once the viewer has started, in place of the signal that ends the run.
+    std::function<void(pid_t launcher, pid_t viewer)> whenStarted;
 };
 
 struct LaunchEnd {
     int exitCode = -1;
+    // The launcher was ended by this signal (0: it exited).
+    int signal = 0;
+    pid_t viewer = -1;
     std::string out;
     std::string err;
 };
@@ -78,6 +104,17 @@ bool startedUp(const std::string& log)
     return count == 3;
 }
 
+// The parent of a process, -1 when it cannot be read.
+pid_t parentOf(pid_t pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    char state = 0;
+    int ppid = -1;
+    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) != 2) return -1;
+    return static_cast<pid_t>(ppid);
+}
+
 // The viewer started by the launcher: the child process of pid.
 pid_t childOf(pid_t parent)
 {
@@ -97,9 +134,21 @@ pid_t childOf(pid_t parent)
     return -1;
 }
 
+// Opens what a standard descriptor of the launcher is to be on fd: the file, /dev/null-like paths, or closed.
+void redirect(int fd, const std::string& to, const char* file)
+{
+    if (to == "closed") {
+        close(fd);
+        return;
+    }
+    const int opened = open(to == "file" ? file : to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(opened, fd);
+    if (opened != fd) close(opened);
+}
+
 // Runs the launcher from the working directory, with stdout and stderr in files; once the viewer has
-// started, signal goes to the launcher (or, with toViewer, to the viewer itself).
-LaunchEnd launch(const Launch& how, int signal = SIGTERM, bool toViewer = false, const std::string& stateDir = "")
+// started, signal goes to the viewer (its normal end), or with toViewer false to the launcher.
+LaunchEnd launch(const Launch& how, int signal = SIGTERM, bool toViewer = true, const std::string& stateDir = "")
 {
     const std::string watched = stateDir.empty() ? inDirectory("state") + "/vindrasolek" : stateDir;
     const std::vector<std::string> before = runDirectories(watched);
@@ -113,12 +162,13 @@ LaunchEnd launch(const Launch& how, int signal = SIGTERM, bool toViewer = false,
                                                                           : how.xdgStateHome;
     const std::string home = how.home != nullptr ? inDirectory(how.home) : "";
 
+    writeFile("launcher-out.txt", "");
+    writeFile("launcher-err.txt", "");
     const pid_t child = fork();
     if (child == 0) {
-        const int out = open("launcher-out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("launcher-err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
+        redirect(STDOUT_FILENO, how.stdoutTo, "launcher-out.txt");
+        redirect(STDERR_FILENO, how.stderrTo, "launcher-err.txt");
+        if (how.stdinClosed) close(STDIN_FILENO);
         if (how.xdgStateHome != nullptr) {
             setenv("XDG_STATE_HOME", xdg.c_str(), 1);
         } else {
@@ -136,12 +186,36 @@ LaunchEnd launch(const Launch& how, int signal = SIGTERM, bool toViewer = false,
             const char* given = std::getenv(name);
             setenv(name, (given != nullptr && given[0] != '\0' ? std::string(given) + ":" : "").append("exitcode=86").c_str(), 1);
         }
+        if (!how.fault.empty()) {
+            setenv("LD_PRELOAD", VINDRASOLEK_FAULT_SHIM, 1);
+            setenv("VINDRASOLEK_FAULT", how.fault.c_str(), 1);
+            // The shim comes before the sanitizer's runtime in the sanitizer build.
+            const char* given = std::getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(given != nullptr ? given : "") + ":verify_asan_link_order=0").c_str(), 1);
+        }
+        for (const auto& [name, value] : how.environment) {
+            if (value != nullptr) {
+                setenv(name.c_str(), value, 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        if (how.umask >= 0) ::umask(static_cast<mode_t>(how.umask));
+        if (!how.workingDirectory.empty()) {
+            const std::string removed = inDirectory(how.workingDirectory.c_str());
+            // A step at a time: the whole path may be longer than chdir takes.
+            std::stringstream steps(how.workingDirectory);
+            for (std::string step; std::getline(steps, step, '/');) {
+                if (chdir(step.c_str()) != 0) _exit(126);
+            }
+            if (how.removeWorkingDirectory && rmdir(removed.c_str()) != 0) _exit(126);
+        }
         execv(launcherProgram.c_str(), argv.data());
         _exit(127);
     }
-    LaunchEnd end;
-    if (child < 0) return end;
+    if (child < 0) return LaunchEnd {};
 
+    LaunchEnd end;
     int status = 0;
     bool ended = false;
     const auto deadline = std::chrono::steady_clock::now() + startLimit;
@@ -160,9 +234,14 @@ LaunchEnd launch(const Launch& how, int signal = SIGTERM, bool toViewer = false,
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!ended) {
-            const pid_t target = toViewer ? childOf(child) : child;
-            EXPECT_GT(target, 0) << "no viewer process under the launcher";
-            if (target > 0) kill(target, signal);
+            end.viewer = childOf(child);
+            EXPECT_GT(end.viewer, 0) << "no viewer process under the launcher";
+            if (how.whenStarted) {
+                how.whenStarted(child, end.viewer);
+            } else {
+                const pid_t target = toViewer ? end.viewer : child;
+                if (target > 0) kill(target, signal);
+            }
         }
     }
     if (!ended) {
@@ -177,6 +256,7 @@ LaunchEnd launch(const Launch& how, int signal = SIGTERM, bool toViewer = false,
         }
     }
     end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     end.out = readFile("launcher-out.txt");
     end.err = readFile("launcher-err.txt");
     return end;
@@ -194,10 +274,8 @@ std::string onlyRunDirectory(const std::string& stateDir)
 }
 
 // A launch that ends by itself before any viewer starts; it must leave no state directory.
-LaunchEnd launchWithoutViewer(const std::vector<std::string>& arguments)
+LaunchEnd launchWithoutViewer(Launch how)
 {
-    Launch how;
-    how.arguments = arguments;
     how.endsWithSignal = false;
     const LaunchEnd end = launch(how);
     EXPECT_FALSE(fs::exists("state")) << "the launch made its state directory";
@@ -206,7 +284,8 @@ LaunchEnd launchWithoutViewer(const std::vector<std::string>& arguments)
 
 std::string malformedSize(const std::string& size)
 {
-    return "malformed size '" + size + "': give WIDTHxHEIGHT, each from 1 to 65535, as 1000x400";
+    return "malformed size '" + size + "': give WIDTHxHEIGHT, the width from 1 to 16383 and the height from 1 to "
+           "65535, as 1000x400";
 }
 
 std::string lineCount(const std::string& text)
@@ -305,14 +384,17 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
         {{"--size", "x600", "data.csv"}, malformedSize("x600")},
         {{"--size", "800x600x2", "data.csv"}, malformedSize("800x600x2")},
         {{"--size", "0x400", "data.csv"}, malformedSize("0x400")},
-        {{"--size", "65536x400", "data.csv"}, malformedSize("65536x400")},
+        {{"--size", "16384x400", "data.csv"}, malformedSize("16384x400")},
+        {{"--size", "400x65536", "data.csv"}, malformedSize("400x65536")},
         {{"--size", "-800x600", "data.csv"}, malformedSize("-800x600")},
         {{"--size", "800 x600", "data.csv"}, malformedSize("800 x600")},
         {{"--size=", "data.csv"}, malformedSize("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const LaunchEnd end = launchWithoutViewer(c.arguments);
+        Launch how;
+        how.arguments = c.arguments;
+        const LaunchEnd end = launchWithoutViewer(how);
         EXPECT_EQ(end.exitCode, 2);
         EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
         EXPECT_EQ(end.out, "");
@@ -327,13 +409,15 @@ TEST_F(LauncherRun, HelpAndVersionPrintAndEndWithZero)
         std::string firstLine;
     };
     const Case cases[] = {
-        {{"--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--] [FILE]"},
-        {{"missing.csv", "--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--] [FILE]"},
+        {{"--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--from-desktop] [--] [FILE]"},
+        {{"missing.csv", "--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--from-desktop] [--] [FILE]"},
         {{"--version"}, std::string("vindrasolek ") + VINDRASOLEK_VERSION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firstLine);
-        const LaunchEnd end = launchWithoutViewer(c.arguments);
+        Launch how;
+        how.arguments = c.arguments;
+        const LaunchEnd end = launchWithoutViewer(how);
         EXPECT_EQ(end.exitCode, 0);
         EXPECT_EQ(end.out.substr(0, end.out.find('\n')), c.firstLine);
         EXPECT_EQ(end.err, "");
@@ -363,7 +447,7 @@ TEST_F(LauncherRun, RunDirectoriesFollowTheXdgRules)
         how.xdgStateHome = c.xdgStateHome;
         how.home = c.home;
         const std::string parent = inDirectory(c.expectedParent.c_str());
-        const LaunchEnd end = launch(how, SIGTERM, false, parent);
+        const LaunchEnd end = launch(how, SIGTERM, true, parent);
         EXPECT_EQ(end.exitCode, 0) << end.err;
         const std::string run = onlyRunDirectory(parent);
         EXPECT_EQ(readFile(run + "/config.txt"), "1000 400\n" + inDirectory("data.csv") + "\n");
@@ -436,7 +520,7 @@ TEST_F(LauncherRun, TwoLaunchesAtOnceNeverShareADirectory)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const LaunchEnd end = launch(how);
-    kill(first, SIGTERM);
+    kill(childOf(first), SIGTERM);
     int status = 0;
     waitpid(first, &status, 0);
     EXPECT_EQ(end.exitCode, 0) << end.err;
@@ -493,8 +577,12 @@ TEST_F(LauncherRun, LinksTheFontFontconfigNamesOrElseDebiansDejaVuSans)
     // A font file under a name of its own, which only an fc-match of this folder can name.
     fs::copy_file(VINDRASOLEK_TEST_FONT, "own font.ttf");
     fs::create_directories("fontconfig");
-    writeFile("fontconfig/fc-match", "#!/bin/sh\nprintf '%s' '" + inDirectory("own font.ttf") + "'\n");
+    writeFile("fontconfig/fc-match", "#!/bin/sh\nprintf 'DejaVu Sans\\n%s' '" + inDirectory("own font.ttf") + "'\n");
     fs::permissions("fontconfig/fc-match", fs::perms::owner_all);
+    // fc-match never fails: asked for a family it lacks, it names another.
+    fs::create_directories("other family");
+    writeFile("other family/fc-match", "#!/bin/sh\nprintf 'Lato\\n%s' '" + inDirectory("own font.ttf") + "'\n");
+    fs::permissions("other family/fc-match", fs::perms::owner_all);
     fs::create_directories("empty");
     struct Case {
         const char* label;
@@ -503,6 +591,8 @@ TEST_F(LauncherRun, LinksTheFontFontconfigNamesOrElseDebiansDejaVuSans)
     };
     const Case cases[] = {
         {"fc-match answers", inDirectory("fontconfig"), inDirectory("own font.ttf")},
+        {"fc-match substitutes another family", inDirectory("other family"),
+         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
         {"no fc-match", inDirectory("empty"), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
     };
     for (const Case& c : cases) {
@@ -517,4 +607,615 @@ TEST_F(LauncherRun, LinksTheFontFontconfigNamesOrElseDebiansDejaVuSans)
         EXPECT_EQ(fs::read_symlink(run + "/tahoma.ttf").string(), c.font);
         EXPECT_TRUE(startedUp(readFile(run + "/log.txt")));
     }
+}
+
+namespace {
+
+// Every name under the working directory with its kind, mode and bytes (or link target), but the
+// launcher's out and err files and what lies under the folders skipped.
+std::map<std::string, std::string> snapshot(const std::vector<std::string>& skipped = {"state"})
+{
+    std::map<std::string, std::string> entries;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(".", fs::directory_options::none, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().lexically_normal().string();
+        if (name == "launcher-out.txt" || name == "launcher-err.txt") continue;
+        if (std::find(skipped.begin(), skipped.end(), name) != skipped.end()) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        struct stat status {};
+        lstat(name.c_str(), &status);
+        std::string value = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + " ";
+        if (S_ISLNK(status.st_mode)) {
+            value += fs::read_symlink(name, ec).string();
+            it.disable_recursion_pending();
+        } else if (S_ISREG(status.st_mode)) {
+            value += readFile(name);
+        }
+        entries[name] = value;
+    }
+    return entries;
+}
+
+// An id no account uses, for a second user.
+constexpr uid_t otherUser = 54321;
+
+// Runs work in a forked child as the other user; false when that cannot be done (not root).
+bool asOtherUser(const std::function<bool()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setresgid(otherUser, otherUser, otherUser) != 0 || setresuid(otherUser, otherUser, otherUser) != 0) _exit(2);
+        _exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool processGone(pid_t pid)
+{
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Waits for the condition, up to the start limit.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + startLimit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(LauncherRun, RefusesAStateFolderAnotherUserCouldChange)
+{
+    writeFile("data.csv", table);
+    // A folder of the user's own holding run directories, which a link must never lead pruning into.
+    fs::create_directories("private");
+    for (int i = 0; i < 31; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "20200101-0000%02d-000000-abcdef", i);
+        fs::create_directory(std::string("private/") + name);
+    }
+    struct Case {
+        const char* label;
+        std::function<void()> prepare;  // makes ./state or ./state/vindrasolek
+        std::string message;
+    };
+    const std::string base = inDirectory("state");
+    const Case cases[] = {
+        {"the state folder is a link", [] { fs::create_directory_symlink("private", "state"); },
+         "the state folder '" + base + "' is a symbolic link, not a directory"},
+        {"vindrasolek/ is a link",
+         [] {
+             fs::create_directory("state");
+             fs::create_directory_symlink("../private", "state/vindrasolek");
+         },
+         "the state folder '" + base + "/vindrasolek' is a symbolic link, not a directory"},
+        {"the state folder is writable by all",
+         [] {
+             fs::create_directory("state");
+             fs::permissions("state", fs::perms::all);
+         },
+         "the state folder '" + base + "' is writable by others than its owner"},
+        {"vindrasolek/ is writable by the group",
+         [] {
+             fs::create_directories("state/vindrasolek");
+             fs::permissions("state/vindrasolek", fs::perms::owner_all | fs::perms::group_all);
+         },
+         "the state folder '" + base + "/vindrasolek' is writable by others than its owner"},
+        {"vindrasolek/ is a file", [] { fs::create_directory("state"); writeFile("state/vindrasolek", ""); },
+         "cannot open '" + base + "/vindrasolek': Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("state");
+        c.prepare();
+        const std::map<std::string, std::string> before = snapshot({});
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        how.endsWithSignal = false;
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 1);
+        EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
+        EXPECT_EQ(snapshot({}), before) << "something was made or changed";
+    }
+}
+
+TEST_F(LauncherRun, RefusesAStateFolderOfAnotherUser)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a second user needs root to take its id; not run";
+    writeFile("data.csv", table);
+    // The other user must reach the shared folder.
+    fs::permissions(".", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    // A shared folder where anyone may make folders, as /tmp.
+    fs::create_directory("shared");
+    fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
+    struct Case {
+        const char* label;
+        std::string xdgStateHome;  // relative to the working directory
+        std::function<bool()> otherUserMakes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the state folder", "shared/state",
+         [] { return mkdir("shared/state", 0700) == 0; },
+         "the state folder '" + inDirectory("shared/state") + "' is owned by another user"},
+        {"vindrasolek/ in a folder all may write to", "shared",
+         [] { return mkdir("shared/vindrasolek", 0755) == 0; },
+         "the state folder '" + inDirectory("shared") + "' is writable by others than its owner"},
+        {"vindrasolek/", "own",
+         [] { return true; },
+         "the state folder '" + inDirectory("own/vindrasolek") + "' is owned by another user"},
+    };
+    fs::create_directories("own/vindrasolek");
+    ASSERT_EQ(chown("own/vindrasolek", otherUser, otherUser), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(asOtherUser(c.otherUserMakes));
+        const std::map<std::string, std::string> before = snapshot({});
+        const std::string xdg = inDirectory(c.xdgStateHome.c_str());
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        how.xdgStateHome = xdg.c_str();
+        how.endsWithSignal = false;
+        const LaunchEnd end = launch(how, SIGTERM, true, xdg + "/vindrasolek");
+        EXPECT_EQ(end.exitCode, 1);
+        EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
+        EXPECT_EQ(snapshot({}), before) << "something was made or changed";
+    }
+}
+
+TEST_F(LauncherRun, MakesItsFoldersPrivateWhateverTheUmask)
+{
+    writeFile("data.csv", table);
+    for (const int mask : {0277, 0077, 0}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all("home");
+        // Two runs: the second must work in what the first made.
+        for (int run = 0; run < 2; ++run) {
+            Launch how;
+            how.arguments = {"--quiet", "data.csv"};
+            how.xdgStateHome = nullptr;
+            how.umask = mask;
+            const LaunchEnd end = launch(how, SIGTERM, true, inDirectory("home/.local/state/vindrasolek"));
+            EXPECT_EQ(end.exitCode, 0) << end.err;
+        }
+        for (const char* folder : {"home", "home/.local", "home/.local/state", "home/.local/state/vindrasolek"}) {
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+        }
+        const std::vector<std::string> runs = runDirectories("home/.local/state/vindrasolek");
+        ASSERT_EQ(runs.size(), 2u);
+        for (const std::string& name : runs) {
+            EXPECT_EQ(fs::status("home/.local/state/vindrasolek/" + name).permissions() & fs::perms::all,
+                      fs::perms::owner_all);
+        }
+    }
+}
+
+TEST_F(LauncherRun, EndsBySignalOnlyAfterItsViewer)
+{
+    writeFile("data.csv", table);
+    struct Case {
+        int signal;
+        // SDL makes SIGINT and SIGTERM a normal quit of the viewer, the others end it, but classic SDL
+        // ignores SIGALRM: then the test follows it with a SIGTERM of its own to the viewer.
+        bool viewerMayIgnore;
+    };
+    const Case cases[] = {
+        {SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGQUIT, false},
+        {SIGUSR1, false}, {SIGUSR2, false}, {SIGALRM, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        fs::remove_all("state");
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        how.whenStarted = [&](pid_t launcher, pid_t viewer) {
+            kill(launcher, c.signal);
+            if (c.viewerMayIgnore) kill(viewer, SIGTERM);
+        };
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.signal, c.signal) << "exit code " << end.exitCode << ": " << end.err;
+        // The launcher waited for its viewer, so the viewer is gone, not orphaned.
+        EXPECT_TRUE(processGone(end.viewer));
+        onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        // A viewer that ended by the signal passed on to it ended as asked: nothing to report.
+        EXPECT_EQ(end.err, "");
+    }
+}
+
+TEST_F(LauncherRun, TheViewerHoldsTheLockAndEndsWithAKilledLauncher)
+{
+    writeFile("data.csv", table);
+    // Orphans come to this process, so the test can wait for the viewer.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    bool lockedWhileViewerRuns = false;
+    bool freeAfterViewer = false;
+    int viewerStatus = -1;
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    how.whenStarted = [&](pid_t launcher, pid_t viewer) {
+        // Stopped, the viewer cannot act on its death signal yet: the lock it inherited is all that holds.
+        kill(viewer, SIGSTOP);
+        kill(launcher, SIGKILL);
+        // Once the launcher is gone, the orphaned viewer is this process's child.
+        EXPECT_TRUE(eventually([&] { return parentOf(viewer) == getpid(); }));
+        const std::string run = stateDir + "/" + runDirectories(stateDir).at(0);
+        const int fd = open(run.c_str(), O_RDONLY | O_DIRECTORY);
+        lockedWhileViewerRuns = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        kill(viewer, SIGCONT);
+        // The death signal, SIGTERM, is a normal quit to the viewer.
+        waitpid(viewer, &viewerStatus, 0);
+        freeAfterViewer = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+    };
+    const LaunchEnd end = launch(how);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(end.signal, SIGKILL);
+    EXPECT_TRUE(lockedWhileViewerRuns) << "the run directory was not locked while its viewer ran";
+    EXPECT_TRUE(WIFEXITED(viewerStatus) && WEXITSTATUS(viewerStatus) == 1) << "viewer status " << viewerStatus;
+    EXPECT_TRUE(freeAfterViewer);
+}
+
+TEST_F(LauncherRun, FailsWhenTheRunDirectoryCannotBeLocked)
+{
+    writeFile("data.csv", table);
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    how.fault = "flock";
+    how.endsWithSignal = false;
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(end.err, "vindrasolek: cannot lock a new run directory: No locks available\n");
+    EXPECT_EQ(runDirectories(inDirectory("state") + "/vindrasolek"), std::vector<std::string> {})
+        << "a run directory nobody locks was left";
+}
+
+TEST_F(LauncherRun, RefusesAPathItCannotMakeAbsolute)
+{
+    writeFile("data.csv", table);
+    fs::create_directories("gone/inner");
+    // A name one byte short of PATH_MAX in all, made through relative steps as no path may be that long.
+    std::string deep = "deep";
+    fs::create_directory(deep);
+    const std::string segment(200, 'd');
+    std::string relative = deep;
+    while ((fs::current_path() / relative).string().size() < PATH_MAX) {
+        relative += "/" + segment;
+    }
+    const pid_t maker = fork();
+    if (maker == 0) {
+        // mkdir of a path over PATH_MAX fails, so each folder is made from inside the one before.
+        if (chdir(deep.c_str()) != 0) _exit(1);
+        for (std::size_t at = deep.size() + 1; at < relative.size(); at += segment.size() + 1) {
+            if (mkdir(segment.c_str(), 0700) != 0 || chdir(segment.c_str()) != 0) _exit(1);
+        }
+        const int fd = open("t.csv", O_WRONLY | O_CREAT, 0600);
+        _exit(fd >= 0 && write(fd, table.data(), table.size()) == static_cast<ssize_t>(table.size()) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(maker, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    struct Case {
+        const char* label;
+        std::string workingDirectory;
+        std::string file;
+        std::string fault;
+        std::string messageStart;
+    };
+    const Case cases[] = {
+        {"the working directory was removed", "gone/inner", "../../data.csv", "",
+         "cannot name the working directory for '../../data.csv': No such file or directory"},
+        {"getcwd fails", "", "data.csv", "getcwd",
+         "cannot name the working directory for 'data.csv': Permission denied"},
+        {"the absolute path is too long", relative, "t.csv", "", "the absolute path of 't.csv' is "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Launch how;
+        how.arguments = {c.file};
+        how.workingDirectory = c.workingDirectory;
+        how.removeWorkingDirectory = c.workingDirectory == "gone/inner";
+        how.fault = c.fault;
+        const LaunchEnd end = launchWithoutViewer(how);
+        EXPECT_EQ(end.exitCode, 2);
+        EXPECT_EQ(end.err.substr(0, 13 + c.messageStart.size()), "vindrasolek: " + c.messageStart);
+        EXPECT_EQ(std::count(end.err.begin(), end.err.end(), '\n'), 1) << end.err;
+    }
+    EXPECT_EQ(readFile("data.csv"), table);
+}
+
+TEST_F(LauncherRun, ShowsNamesAndTheLogWithoutTheirControlBytes)
+{
+    // A name that would retitle the terminal and one that would clear it.
+    const std::string retitle = "a\x1B]0;owned\x07.csv";
+    const std::string clear = "b\x1B[2J.csv";
+    writeFile(clear, table);
+    Launch refused;
+    refused.arguments = {retitle};
+    const LaunchEnd refusal = launchWithoutViewer(refused);
+    EXPECT_EQ(refusal.exitCode, 2);
+    EXPECT_EQ(refusal.err, "vindrasolek: cannot open 'a\\x1B]0;owned\\x07.csv': No such file or directory\n");
+
+    // The killed viewer's log shows the data path, which holds the name.
+    Launch killed;
+    killed.arguments = {"--quiet", clear};
+    const LaunchEnd end = launch(killed, SIGKILL, true);
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_NE(end.err.find("Data file \"" + inDirectory("b") + "\\x1B[2J.csv\" opened = true\n"), std::string::npos)
+        << end.err;
+    EXPECT_EQ(end.err.find('\x1B'), std::string::npos);
+    EXPECT_EQ(readFile(clear), table);
+}
+
+TEST_F(LauncherRun, RefusesToStartWithoutADisplayAndNamesTheWindowSystem)
+{
+    writeFile("data.csv", table);
+    struct Case {
+        const char* label;
+        const char* display;
+        const char* wayland;
+        const char* videoDriver;
+        int exitCode;
+        std::string err;  // its first line
+    };
+    const Case cases[] = {
+        {"nothing set", nullptr, nullptr, nullptr, 1,
+         "vindrasolek: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set"},
+        {"all empty", "", "", "", 1,
+         "vindrasolek: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set"},
+        // The x11 driver is named, so SDL fails where it would otherwise try drivers that draw in the terminal.
+        {"a display that cannot be opened", ":987", nullptr, nullptr, 1, "vindrasolek: the viewer could not start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("state");
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        how.endsWithSignal = false;
+        how.environment = {{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", c.wayland}, {"SDL_VIDEODRIVER", c.videoDriver}};
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, c.exitCode);
+        EXPECT_EQ(end.err.substr(0, end.err.find('\n')), c.err) << end.err;
+        if (c.err.find("no display") != std::string::npos) {
+            EXPECT_EQ(end.err, c.err + "\n");
+            EXPECT_FALSE(fs::exists("state")) << "a refusal made a folder";
+        } else {
+            const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+            EXPECT_NE(readFile(run + "/log.txt").find("!SDL_Init: "), std::string::npos);
+        }
+    }
+}
+
+TEST_F(LauncherRun, ClosedOrFullStandardDescriptorsNeverStopTheViewer)
+{
+    // The sample's categorical column gives the launcher something to say before the start.
+    int readerGone[2];
+    ASSERT_EQ(pipe(readerGone), 0);
+    close(readerGone[0]);
+    const std::string gonePipe = "/proc/self/fd/" + std::to_string(readerGone[1]);
+    struct Case {
+        const char* label;
+        bool stdinClosed;
+        std::string stdoutTo, stderrTo;
+    };
+    const Case cases[] = {
+        {"stderr closed", false, "file", "closed"},
+        {"all three closed", true, "closed", "closed"},
+        {"stderr full", false, "file", "/dev/full"},
+        {"stderr a pipe nobody reads", false, "file", gonePipe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("state");
+        Launch how;
+        how.stdinClosed = c.stdinClosed;
+        how.stdoutTo = c.stdoutTo;
+        how.stderrTo = c.stderrTo;
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 0);
+        const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        // No message landed in a file that took the place of a closed descriptor.
+        EXPECT_EQ(readFile(run + "/config.txt"), "1000 400\n" + fs::path(stagedSample).lexically_normal().string() + "\n");
+        EXPECT_TRUE(startedUp(readFile(run + "/log.txt")));
+    }
+    // The pipe the launcher shared is still blocking.
+    EXPECT_EQ(fcntl(readerGone[1], F_GETFL) & O_NONBLOCK, 0);
+    close(readerGone[1]);
+}
+
+TEST_F(LauncherRun, HelpAndVersionFailOnAStdoutThatCannotBeWritten)
+{
+    for (const char* option : {"--help", "--version"}) {
+        for (const char* to : {"closed", "/dev/full"}) {
+            SCOPED_TRACE(std::string(option) + " to " + to);
+            Launch how;
+            how.arguments = {option};
+            how.stdoutTo = to;
+            const LaunchEnd end = launchWithoutViewer(how);
+            EXPECT_EQ(end.exitCode, 1);
+        }
+    }
+}
+
+TEST_F(LauncherRun, TheWidestWindowIsTheViewersOwn)
+{
+    // The viewer itself, without the launcher: one pixel wider than the launcher allows is refused.
+    writeFile("config.txt", std::to_string(largestWidth + 1) + " 1\n");
+    const pid_t viewer = fork();
+    if (viewer == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        execl(VINDRASOLEK_VIEWER, VINDRASOLEK_VIEWER, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(viewer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the viewer opened a window " << largestWidth + 1 << " pixels wide";
+    EXPECT_NE(readFile("log.txt").find("SDL_SetVideoMode: "), std::string::npos);
+
+    // The widest the launcher takes, the viewer opens.
+    writeFile("data.csv", table);
+    Launch widest;
+    widest.arguments = {"--quiet", "--size", std::to_string(largestWidth) + "x1", "data.csv"};
+    const LaunchEnd end = launch(widest);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_TRUE(startedUp(readFile(onlyRunDirectory(inDirectory("state") + "/vindrasolek") + "/log.txt")));
+}
+
+TEST_F(LauncherRun, RunDirectoriesDatedInTheFutureNeverCrowdOutNewOnes)
+{
+    writeFile("data.csv", table);
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    fs::create_directories(stateDir);
+    fs::permissions(inDirectory("state"), fs::perms::owner_all);
+    fs::permissions(stateDir, fs::perms::owner_all);
+    std::vector<std::string> future;
+    for (int i = 0; i < 25; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "20990101-0000%02d-000000-abcdef", i);
+        future.push_back(name);
+        fs::create_directory(stateDir + "/" + name);
+    }
+    // Each launch keeps the one before: the future ones take no kept place and are left alone.
+    std::vector<std::string> runs;
+    for (int launchCount = 0; launchCount < 3; ++launchCount) {
+        Launch how;
+        how.arguments = {"--quiet", "data.csv"};
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+    }
+    const std::vector<std::string> left = runDirectories(stateDir);
+    EXPECT_EQ(left.size(), future.size() + 3);
+    for (const std::string& name : future) {
+        EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
+    }
+}
+
+TEST_F(LauncherRun, AFontLookupThatHangsIsEndedInTime)
+{
+    writeFile("data.csv", table);
+    fs::create_directories("hanging");
+    // It writes its process id, then never answers.
+    writeFile("hanging/fc-match", "#!/bin/sh\necho $$ > " + inDirectory("fc-match.pid") + "\nexec /bin/sleep 600\n");
+    fs::permissions("hanging/fc-match", fs::perms::owner_all);
+    const std::string searchPath = inDirectory("hanging");
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    how.searchPath = searchPath.c_str();
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+    EXPECT_EQ(fs::read_symlink(run + "/tahoma.ttf").string(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const std::string pid = readFile("fc-match.pid");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(processGone(std::stoi(pid))) << "fc-match outlived its time limit";
+}
+
+TEST_F(LauncherRun, FromTheDesktopARefusalOrFailureIsAlsoANotification)
+{
+    writeFile("data.csv", table);
+    fs::create_directories("desktop");
+    // notify-send adds its arguments to the file $NOTIFIED, a line each.
+    writeFile("desktop/notify-send", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$NOTIFIED\"\n");
+    fs::permissions("desktop/notify-send", fs::perms::owner_all);
+    const std::string searchPath = inDirectory("desktop") + ":/usr/bin:/bin";
+    struct Case {
+        const char* label;
+        std::vector<std::string> arguments;
+        const char* display;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a refusal", {"missing.csv"}, ":0", 2, "cannot open 'missing.csv': No such file or directory"},
+        {"a failure", {"--quiet", "data.csv"}, nullptr, 1,
+         "no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Without the option first: had it started a notification, the file would hold two in the end.
+        const std::string notified = inDirectory((std::string(c.label) + ".txt").c_str());
+        for (const bool fromDesktop : {false, true}) {
+            SCOPED_TRACE(fromDesktop ? "from the desktop" : "from a terminal");
+            Launch how;
+            how.arguments = c.arguments;
+            if (fromDesktop) how.arguments.insert(how.arguments.begin(), "--from-desktop");
+            how.searchPath = searchPath.c_str();
+            how.environment = {{"NOTIFIED", notified.c_str()}, {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr},
+                               {"SDL_VIDEODRIVER", c.display != nullptr ? "dummy" : nullptr}};
+            const LaunchEnd end = launchWithoutViewer(how);
+            EXPECT_EQ(end.exitCode, c.exitCode);
+            EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
+        }
+        const std::string notification = "--app-name=Vindrasolek\nVindrasolek\n" + c.message + "\n";
+        EXPECT_TRUE(eventually([&] { return readFile(notified).size() >= notification.size(); }));
+        EXPECT_EQ(readFile(notified), notification);
+    }
+}
+
+TEST_F(LauncherRun, ARunDirectoryIsLockedBeforeItsNameAppears)
+{
+    writeFile("data.csv", table);
+    // Older runs to prune, which the launcher locks too, after its own.
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    fs::create_directories(stateDir);
+    for (int i = 0; i < 22; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "20200101-0000%02d-000000-abcdef", i);
+        fs::create_directory(stateDir + "/" + name);
+    }
+    const std::string record = inDirectory("locked.txt");
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    how.fault = "lock-names";
+    how.environment = {{"VINDRASOLEK_LOCKED", record.c_str()}};
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    std::vector<std::string> locked;
+    std::stringstream lines(readFile(record));
+    for (std::string line; std::getline(lines, line);) locked.push_back(line);
+    ASSERT_FALSE(locked.empty());
+    // The first lock is the new directory's, taken while its name is one pruning never takes.
+    EXPECT_EQ(locked[0].rfind(".unfinished-", 0), 0u) << locked[0];
+    const std::vector<std::string> runs = runDirectories(stateDir);
+    EXPECT_EQ(std::find(locked.begin(), locked.end(), runs.back()), locked.end())
+        << "the new run directory was locked under its final name";
+    // Pruning locked the three oldest before removing them.
+    EXPECT_EQ(locked.size(), 4u);
+    EXPECT_EQ(runs.size(), 20u);
+}
+
+TEST_F(LauncherRun, ARunDirectorySwappedForALinkLeadsNothingAstray)
+{
+    writeFile("data.csv", table);
+    // What the link leads to: a folder that must stay as it is.
+    fs::create_directories("elsewhere");
+    writeFile("elsewhere/log.txt", "not the viewer's");
+    const std::string elsewhere = inDirectory("elsewhere");
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    how.fault = "swap-run";
+    how.environment = {{"VINDRASOLEK_SWAP_TARGET", elsewhere.c_str()}};
+    const std::map<std::string, std::string> before = snapshot();
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    EXPECT_EQ(snapshot(), before) << "the launcher or its viewer wrote through the link";
+    // Everything went into the run directory itself, under the name it was moved to.
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    const std::vector<std::string> names = runDirectories(stateDir);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(fs::is_symlink(stateDir + "/" + names[0]));
+    const std::string moved = stateDir + "/" + names[1];
+    EXPECT_EQ(moved.substr(moved.size() - 6), ".moved");
+    EXPECT_EQ(readFile(moved + "/config.txt"), "1000 400\n" + inDirectory("data.csv") + "\n");
+    EXPECT_TRUE(startedUp(readFile(moved + "/log.txt")));
 }

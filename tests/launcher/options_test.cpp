@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fixture.h"
 #include "launcher.h"
@@ -23,7 +26,8 @@ TEST(LauncherOptions, ReadsSizeQuietAndTheFile)
         {{"t.csv"}, Action::run, 1000, 400, false, true, "t.csv"},
         {{"--quiet", "t.csv"}, Action::run, 1000, 400, true, true, "t.csv"},
         {{"--size", "1x1"}, Action::run, 1, 1, false, false, ""},
-        {{"--size", "65535x65535", "t.csv"}, Action::run, 65535, 65535, false, true, "t.csv"},
+        {{"--size", "16383x65535", "t.csv"}, Action::run, 16383, 65535, false, true, "t.csv"},
+        {{"--from-desktop", "t.csv"}, Action::run, 1000, 400, false, true, "t.csv"},
         {{"--size=0800x0600"}, Action::run, 800, 600, false, false, ""},
         {{"--size", "800x600", "--size", "640x480"}, Action::run, 640, 480, false, false, ""},
         // After "--" everything is a file name, options too.
@@ -36,6 +40,8 @@ TEST(LauncherOptions, ReadsSizeQuietAndTheFile)
         {{"-q"}, Action::refuse, 1000, 400, false, false, ""},
         {{"--size", "--quiet"}, Action::refuse, 1000, 400, false, false, ""},
         {{"--size", "99999x1"}, Action::refuse, 1000, 400, false, false, ""},
+        {{"--size", "16384x1"}, Action::refuse, 1000, 400, false, false, ""},
+        {{"--size", "1x65536"}, Action::refuse, 1000, 400, false, false, ""},
         {{"--size", "4294967297x1"}, Action::refuse, 1000, 400, false, false, ""},
         {{"--size", "+800x600"}, Action::refuse, 1000, 400, false, false, ""},
         {{"a.csv", "b.csv"}, Action::refuse, 1000, 400, false, false, ""},
@@ -66,6 +72,11 @@ TEST_F(LauncherPaths, RefusesWhatTheViewerCannotOpen)
     std::filesystem::create_symlink("nowhere.csv", "dangling.csv");
     std::filesystem::create_symlink("ok.csv", "link.csv");
     ASSERT_EQ(mkfifo("pipe.csv", 0600), 0);
+    const int terminalFd = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminalFd, 0);
+    ASSERT_EQ(grantpt(terminalFd), 0);
+    ASSERT_EQ(unlockpt(terminalFd), 0);
+    const std::string terminal = ptsname(terminalFd);
     struct Case {
         std::string path;
         std::string refusal;
@@ -84,11 +95,19 @@ TEST_F(LauncherPaths, RefusesWhatTheViewerCannotOpen)
         {"ok\n.csv", "the file name holds a line break, which config.txt cannot carry"},
         {"ok.csv\r", "the file name holds a line break, which config.txt cannot carry"},
         {"", "the file name is empty"},
+        // Devices that never end; a terminal is read as typed and passes.
+        {"/dev/zero", "'/dev/zero' is a device, not a table"},
+        {"/dev/null", "'/dev/null' is a device, not a table"},
+        {"/dev/urandom", "'/dev/urandom' is a device, not a table"},
+        {terminal, ""},
+        // Bytes of a name that would move or retitle the terminal are shown escaped.
+        {"\x1B]0;t\x07.csv", "cannot open '\\x1B]0;t\\x07.csv': No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(pathRefusal(c.path), c.refusal);
     }
+    close(terminalFd);
 }
 
 TEST(LauncherAbsolutePaths, MakesPathsAbsoluteWithoutResolvingThem)

@@ -1,0 +1,89 @@
+// environment - what the launcher needs of its process and gives its viewer: open standard descriptors,
+// a window system, the viewer's variables
+
+#include "launcher.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace {
+
+bool isSet(const char* value)
+{
+    return value != nullptr && value[0] != '\0';
+}
+
+// The value of name in an environment of NAME=value strings; null when absent.
+const char* lookUp(const std::vector<std::string>& environment, const std::string& name)
+{
+    for (const std::string& entry : environment) {
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=') {
+            return entry.c_str() + name.size() + 1;
+        }
+    }
+    return nullptr;
+}
+
+// Sets name to value unless the environment already holds it; with replaceEmpty an empty value is
+// taken as none.
+void setUnlessGiven(std::vector<std::string>& environment, const std::string& name, const std::string& value,
+                    bool replaceEmpty)
+{
+    const char* given = lookUp(environment, name);
+    if (given != nullptr && (given[0] != '\0' || !replaceEmpty)) return;
+    for (std::string& entry : environment) {
+        if (entry.compare(0, name.size() + 1, name + "=") == 0) {
+            entry = name + "=" + value;
+            return;
+        }
+    }
+    environment.push_back(name + "=" + value);
+}
+
+}  // namespace
+
+unsigned openStandardDescriptors()
+{
+    unsigned closed = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        closed |= 1u << fd;
+        // open takes the lowest free descriptor, which is this one.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
+    return closed;
+}
+
+std::string displayRefusal(const char* display, const char* waylandDisplay, const char* videoDriver)
+{
+    if (isSet(display) || isSet(waylandDisplay) || isSet(videoDriver)) return "";
+    return "no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set";
+}
+
+std::vector<std::string> viewerEnvironment(const std::vector<std::string>& environment, unsigned processors)
+{
+    std::vector<std::string> given = environment;
+    // Named, so that SDL never falls back to a driver that draws in the terminal when the window
+    // system cannot be opened; that ends in the viewer's own failure. An empty SDL_VIDEODRIVER names none.
+    if (isSet(lookUp(given, "DISPLAY"))) {
+        setUnlessGiven(given, "SDL_VIDEODRIVER", "x11", true);
+    } else if (isSet(lookUp(given, "WAYLAND_DISPLAY"))) {
+        setUnlessGiven(given, "SDL_VIDEODRIVER", "wayland", true);
+    }
+    // The user's own value, even an empty one, is the user's choice.
+    setUnlessGiven(given, "VINDRASOLEK_DRAW_THREADS", std::to_string(processors), false);
+    setUnlessGiven(given, "VINDRASOLEK_WAIT_FOR_EVENTS", "1", false);
+    return given;
+}
+
+unsigned usableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int count = CPU_COUNT(&set);
+    if (count < 1) return 1;
+    return static_cast<unsigned>(count) < drawThreadsAtMost ? static_cast<unsigned>(count) : drawThreadsAtMost;
+}
