@@ -6,7 +6,6 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -25,19 +24,6 @@ namespace {
 
 constexpr SDL_Color fill = {250, 10, 10, 0};
 constexpr SDL_Color rim = {10, 10, 250, 0};
-
-// One of the viewer's fonts and the point size it opens it at.
-struct ViewerFont {
-    const char* name;
-    TTF_Font* Application::*font;
-    int pointSize;
-};
-
-constexpr ViewerFont viewerFonts[] = {
-    {"ui", &Application::uiFont, 13},
-    {"label", &Application::labelFont, 11},
-    {"readout", &Application::readoutFont, 13},
-};
 
 // Texts of which SDL_ttf's blended render writes a glyph's first rows before its image in some of the
 // viewer's fonts: a glyph reaching above the ascent and further left than the narrow glyphs before it.
@@ -61,26 +47,18 @@ const char* const hostileTexts[] = {
     "\xE2\x80\x8B\xE2\x95\xAC\xE2\x95\xAC",
     // A zero-width space, then an Arabic ligature.
     "\xE2\x80\x8B\xEF\xBB\xB7",
+    // A kerned pair, then the millions sign: the kerning moves the sign left of the image.
+    "T.\xD2\x89",
     // A mark twice.
     " \xCD\x9D\xCD\x9D",
     // After a swapped byte order mark, U+2000 and U+5D03 read as a space and the double breve.
     "\xEF\xBF\xBE\xE2\x80\x80\xE5\xB4\x83",
 };
 
-// Printable text for a message: bytes outside printable ASCII as \xNN.
+// The text as gtest prints it, bytes outside printable ASCII escaped.
 std::string shown(const std::string& text)
 {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
+    return ::testing::PrintToString(text);
 }
 
 // The character as UTF-8.
@@ -120,11 +98,18 @@ protected:
     {
         app = startViewer({readFile(VINDRASOLEK_SAMPLE_TABLE)});
         ASSERT_NE(app, nullptr);
-        for (const ViewerFont& font : viewerFonts) {
-            ASSERT_NE((*app).*font.font, nullptr) << font.name;
+        // The viewer's fonts with the point sizes it opens them at.
+        const struct {
+            const char* name;
+            TTF_Font* font;
+            int pointSize;
+        } fonts[] = {{"ui", app->uiFont, 13}, {"label", app->labelFont, 11}, {"readout", app->readoutFont, 13}};
+        for (const auto& font : fonts) {
+            ASSERT_NE(font.font, nullptr) << font.name;
             OwnFont* own = ownOpenFont("tahoma.ttf", font.pointSize);
             ASSERT_NE(own, nullptr) << SDL_GetError();
-            pairs.push_back({(*app).*font.font, own});
+            names.emplace_back(font.name);
+            pairs.push_back({font.font, own});
             for (int width : rimWidths) {
                 TTF_Font* twin = TTF_OpenFont("tahoma.ttf", font.pointSize);
                 ASSERT_NE(twin, nullptr) << TTF_GetError();
@@ -176,9 +161,9 @@ protected:
                     const bool expected = ownPlacementStaysInImage(pairs[f].own, text, outline);
                     if (!expected) ++outside;
                     if (guardLetsRender(pairs[f].reference, text, outline) == expected) continue;
-                    ADD_FAILURE() << viewerFonts[f].name << " font, outline " << outline << ", text \""
-                                  << shown(text) << "\": the guard says " << (expected ? "it writes" : "it stays")
-                                  << " before the image";
+                    ADD_FAILURE() << names[f] << " font, outline " << outline << ", text "
+                                  << shown(text) << ": the guard says it "
+                                  << (expected ? "writes before the image" : "stays inside the image");
                     if (++failures == 5) break;
                 }
             }
@@ -188,6 +173,7 @@ protected:
 
     static constexpr int rimWidths[] = {0, 1, 2};
     std::unique_ptr<Application> app;
+    std::vector<std::string> names;
     std::vector<FontPair> pairs;
     std::vector<TTF_Font*> twins;
 };
@@ -199,8 +185,8 @@ TEST_F(TextGuard, HostileTextsGiveNoImageThroughEitherRender)
         for (std::size_t f = 0; f < pairs.size(); ++f) {
             TTF_Font* font = pairs[f].reference;
             for (int width : rimWidths) {
-                SCOPED_TRACE(std::string(viewerFonts[f].name) + " font, rim " + std::to_string(width) + ", text \"" +
-                             shown(text) + "\"");
+                SCOPED_TRACE(names[f] + " font, rim " + std::to_string(width) + ", text " +
+                             shown(text));
                 // Where neither the rim nor the letters would write outside, the text keeps its image.
                 const bool hostile = !ownPlacementStaysInImage(pairs[f].own, text, width) ||
                                      !ownPlacementStaysInImage(pairs[f].own, text, 0);
@@ -221,7 +207,7 @@ TEST_F(TextGuard, HostileTextsGiveNoImageThroughEitherRender)
                 }
             }
         }
-        EXPECT_TRUE(hostileSomewhere) << "\"" << shown(text) << "\" stays inside its image in every font";
+        EXPECT_TRUE(hostileSomewhere) << shown(text) << " stays inside its image in every font";
     }
 }
 
@@ -284,6 +270,16 @@ TEST_F(TextGuard, TheGuardAgreesWithOurOwnPlacementOnMarksAfterEveryLetter)
         for (const std::string& mark : marks) {
             texts.push_back(base + mark);
             texts.push_back(base + mark + mark);
+        }
+    }
+    // Glyphs reaching above the ascent after pairs of narrow or kerned letters, whose kerning moves them.
+    const char* const reachingUp[] = {"\xCC\x9A", "\xCD\x84", "\xCD\x9D", "\xCD\x9E", "\xD2\x88",
+                                      "\xD2\x89", "\xEF\xB8\xA0", "\xE2\x96\x88", "\xE2\x95\xAC"};
+    const char* const narrow[] = {" ", ".", "'", ",", "i", "l", "j", "f", "r", "t", "T", "V", "A", "Y", "L",
+                                  "P", "F", "o", "\xE2\x80\x8B"};
+    for (const char* first : narrow) {
+        for (const char* second : narrow) {
+            for (const char* up : reachingUp) texts.push_back(std::string(first) + second + up);
         }
     }
     // After a swapped byte order mark U+2000 and U+5D03 read as a space and the double breve.
