@@ -20,6 +20,7 @@ std::string asTtfReadsIt(const std::string& text)
     return text + std::string(3, '\0');
 }
 
+#ifndef _WIN32
 // The 16-bit codes SDL_ttf's UTF-8 renderer draws: a lead byte takes as many following bytes as it
 // announces, whatever they are, bits above 16 are lost, a stray byte stands for itself, and the text
 // ends at the first code 0.
@@ -86,6 +87,8 @@ bool glyphWritesBeforeImage(TTF_Font* font, Uint16 code, int x, int top, int box
     if (TTF_GetFontOutline(font) <= 0) columns = std::min(columns, boxWidth);
     return columns > 0 && firstRow < top + rows;
 }
+
+#endif
 
 // True when SDL_ttf can turn the text, at the font's current outline, into a surface safely: an image
 // wider than a pitch can hold would wrap it, and SDL_ttf would write past the pixel buffer.
@@ -183,6 +186,29 @@ TextStyle buttonStyle(const Application& app)
     return {app.uiFont, app.paleRed, app.dimGray, uiRimWidth, app.uiRimFont};
 }
 
+#ifdef _WIN32
+
+// Our own renderer drops what would land before its image, where SDL_ttf writes outside its memory; it
+// tells where each glyph goes, so the Windows build refuses the same texts the Linux build does.
+bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text)
+{
+    const std::string bytes = asTtfReadsIt(text);
+    int w = 0;
+    int h = 0;
+    std::vector<OwnGlyphPlace> places;
+    // A text that cannot be measured or placed is not rendered either.
+    if (ownSizeUTF8(font, bytes.c_str(), &w, &h) != 0) return true;
+    if (!ownPlaceGlyphsUTF8(font, bytes.c_str(), places)) return true;
+    for (const OwnGlyphPlace& place : places) {
+        const int firstRow = std::max(place.y, 0);
+        const bool writes = place.width > 0 && firstRow < place.y + place.rows && firstRow < h;
+        if (writes && std::int64_t{firstRow} * w + place.x < 0) return false;
+    }
+    return true;
+}
+
+#else
+
 bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text)
 {
     std::vector<TtfGlyph> glyphs;
@@ -217,6 +243,8 @@ bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text)
     }
     return true;
 }
+
+#endif
 
 SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
                                 SDL_Color outline, int outlineWidth)
