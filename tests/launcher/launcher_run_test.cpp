@@ -377,7 +377,7 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
         {{"-x.csv"}, "unknown option '-x.csv' (see --help)"},
         {{"--frobnicate", "data.csv"}, "unknown option '--frobnicate' (see --help)"},
         {{"data.csv", "--quiet=yes"}, "unknown option '--quiet=yes' (see --help)"},
-        {{"data.csv", "data.csv"}, "only one FILE may be given, not also 'data.csv'"},
+        {{"data.csv", "data.csv"}, "only one TABLE may be given, not also 'data.csv'"},
         {{"data.csv", "--size"}, "--size needs WIDTHxHEIGHT, as 1000x400"},
         {{"--size", "800X600", "data.csv"}, malformedSize("800X600")},
         {{"--size", "800x", "data.csv"}, malformedSize("800x")},
@@ -404,13 +404,16 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
 
 TEST_F(LauncherRun, HelpAndVersionPrintAndEndWithZero)
 {
+    const std::string usage =
+        "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--selection FILE] [--picture FILE] [--from-desktop] [--] "
+        "[TABLE]";
     struct Case {
         std::vector<std::string> arguments;
         std::string firstLine;
     };
     const Case cases[] = {
-        {{"--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--from-desktop] [--] [FILE]"},
-        {{"missing.csv", "--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--from-desktop] [--] [FILE]"},
+        {{"--help"}, usage},
+        {{"missing.csv", "--help"}, usage},
         {{"--version"}, std::string("vindrasolek ") + VINDRASOLEK_VERSION},
     };
     for (const Case& c : cases) {
