@@ -280,6 +280,13 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
                                 !options.pictureFile.empty());
         end = runViewerProcess(installedViewer, run.fd, environment);
         code = launcherExitCode(end);
+        // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.
+        const bool endedAsAsked = end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled &&
+                                  end.code == end.launcherSignal;
+        if (code != 0 && !endedAsAsked) {
+            const std::string text = reportEnd(end, installedViewer, runDir, run.fd);
+            if (desktop) notifyDesktop(text);
+        }
         // The viewer writes its findings at any quit, and SDL makes one of SIGINT and SIGTERM: only a
         // normal end the launcher was not asked to stop puts them in place.
         if (code == 0 && end.launcherSignal == 0) {
@@ -287,13 +294,6 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
         } else {
             unlinkat(run.fd, selectionInRun, 0);
             unlinkat(run.fd, pictureInRun, 0);
-        }
-        // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.
-        const bool endedAsAsked = end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled &&
-                                  end.code == end.launcherSignal;
-        if (code != 0 && !endedAsAsked) {
-            const std::string text = reportEnd(end, installedViewer, runDir, run.fd);
-            if (desktop) notifyDesktop(text);
         }
     }
     close(run.fd);
