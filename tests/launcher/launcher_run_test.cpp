@@ -357,6 +357,8 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
     writeFile("carriage\rreturn.csv", table);
     writeFile("-x.csv", table);
     fs::create_directory("folder");
+    fs::create_symlink("data.csv", "link.csv");
+    const std::string sample = std::string(VINDRASOLEK_SOURCE_DIR) + "/examples/iris.csv";
     // A socket cannot be opened for reading, by root neither.
     const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
@@ -389,6 +391,26 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
         {{"--size", "-800x600", "data.csv"}, malformedSize("-800x600")},
         {{"--size", "800 x600", "data.csv"}, malformedSize("800 x600")},
         {{"--size=", "data.csv"}, malformedSize("")},
+        // The findings' files, refused with the table, before anything is made.
+        {{"data.csv", "--selection"}, "--selection needs FILE, as found.csv"},
+        {{"--picture", "--quiet", "data.csv"}, "--picture needs FILE, as plot.png"},
+        {{"--selection=", "data.csv"}, "--selection needs FILE, as found.csv"},
+        {{"--picture", "", "data.csv"}, "--picture needs FILE, as plot.png"},
+        {{"--selectionx", "s.csv", "data.csv"}, "unknown option '--selectionx' (see --help)"},
+        {{"--selection", "nowhere/s.csv", "data.csv"},
+         "cannot write 'nowhere/s.csv': its folder 'nowhere': No such file or directory"},
+        {{"--picture", "folder", "data.csv"}, "'folder' is a directory"},
+        {{"--picture", "/dev/null", "data.csv"}, "'/dev/null' is a device or other special file, not a regular file"},
+        {{"--selection", "data.csv", "data.csv"}, "'data.csv' is the table itself"},
+        {{"--picture=link.csv", "data.csv"}, "'link.csv' is the table itself"},
+        // The sample as the launcher opens it without TABLE, named from its source.
+        {{"--selection", sample}, "'" + sample + "' is the table itself"},
+        {{"--selection", "x.csv", "--picture", "./x.csv", "data.csv"},
+         "--selection and --picture name the same file, './x.csv'"},
+        {{"--selection", "a\x1B]0;t\x07/s.csv", "data.csv"},
+         "cannot write 'a\\x1B]0;t\\x07/s.csv': its folder 'a\\x1B]0;t\\x07': No such file or directory"},
+        // The table is refused first, as before.
+        {{"--selection", "folder", "missing.csv"}, "cannot open 'missing.csv': No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -399,6 +421,8 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
         EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
         EXPECT_EQ(end.out, "");
     }
+    EXPECT_EQ(readFile("data.csv"), table);
+    EXPECT_FALSE(fs::exists("x.csv"));
     close(sock);
 }
 
@@ -1263,49 +1287,6 @@ mode_t fileMode(const std::string& path)
 }
 
 }  // namespace
-
-TEST_F(LauncherRun, RefusesFindingPathsBeforeAnythingStarts)
-{
-    writeFile("data.csv", table);
-    fs::create_directory("folder");
-    fs::create_symlink("data.csv", "link.csv");
-    const std::string sample = std::string(VINDRASOLEK_SOURCE_DIR) + "/examples/iris.csv";
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string message;
-    };
-    const Case cases[] = {
-        {{"data.csv", "--selection"}, "--selection needs FILE, as found.csv"},
-        {{"--picture", "--quiet", "data.csv"}, "--picture needs FILE, as plot.png"},
-        {{"--selection=", "data.csv"}, "--selection needs FILE, as found.csv"},
-        {{"--picture", "", "data.csv"}, "--picture needs FILE, as plot.png"},
-        {{"--selectionx", "s.csv", "data.csv"}, "unknown option '--selectionx' (see --help)"},
-        {{"--selection", "nowhere/s.csv", "data.csv"},
-         "cannot write 'nowhere/s.csv': its folder 'nowhere': No such file or directory"},
-        {{"--picture", "folder", "data.csv"}, "'folder' is a directory"},
-        {{"--picture", "/dev/null", "data.csv"}, "'/dev/null' is a device or other special file, not a regular file"},
-        {{"--selection", "data.csv", "data.csv"}, "'data.csv' is the table itself"},
-        {{"--picture=link.csv", "data.csv"}, "'link.csv' is the table itself"},
-        // The sample as the launcher opens it without TABLE, named from its source.
-        {{"--selection", sample}, "'" + sample + "' is the table itself"},
-        {{"--selection", "x.csv", "--picture", "./x.csv", "data.csv"},
-         "--selection and --picture name the same file, './x.csv'"},
-        {{"--selection", "a\x1B]0;t\x07/s.csv", "data.csv"},
-         "cannot write 'a\\x1B]0;t\\x07/s.csv': its folder 'a\\x1B]0;t\\x07': No such file or directory"},
-        // The table is refused first, as before.
-        {{"--selection", "folder", "missing.csv"}, "cannot open 'missing.csv': No such file or directory"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        Launch how;
-        how.arguments = c.arguments;
-        const LaunchEnd end = launchWithoutViewer(how);
-        EXPECT_EQ(end.exitCode, 2);
-        EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
-    }
-    EXPECT_EQ(readFile("data.csv"), table);
-    EXPECT_FALSE(fs::exists("x.csv"));
-}
 
 TEST_F(LauncherRun, AfterANormalEndTheFindingsAreInPlaceAndTold)
 {
