@@ -1,6 +1,6 @@
 """test_launcher - the findings taken out through the built launcher: --selection and --picture after a Ctrl and
-an Alt range, under paths with blanks and non-ASCII letters, and the old files left alone when the launcher is ended
-by a signal"""
+an Alt range, under paths with blanks and non-ASCII letters, and the old files left alone after a failed start and
+when the launcher is ended by a signal"""
 
 import os
 import signal
@@ -51,26 +51,40 @@ def current_umask():
     return mask
 
 
-class LauncherEndedBySignal(ViewerTestCase):
-    """A launcher ended by a signal passes it on and installs nothing, though its viewer quits and writes."""
+class LauncherWithoutANormalEnd(ViewerTestCase):
+    """Old files stay as they were when the viewer could not start, and when a signal ended the launcher: it
+    passes the signal on and installs nothing, though its viewer quits and writes."""
 
-    def test_the_old_files_stay(self):
+    def launched(self):
+        viewer = LaunchedViewer(self.xserver, harness.TABLE, arguments=["--selection", "old.csv", "--picture", "old.png"])
+        self.addCleanup(viewer.close)
+        viewer.write_file("old.csv", b"old selection")
+        viewer.write_file("old.png", b"old picture")
+        return viewer
+
+    def assertOldFilesStay(self, viewer):
+        self.assertEqual(viewer.file("old.csv"), b"old selection")
+        self.assertEqual(viewer.file("old.png"), b"old picture")
+        self.assertEqual(sorted(os.listdir(viewer.run_directory())), ["config.txt", "log.txt", "tahoma.ttf"])
+
+    def test_after_a_signal_to_the_launcher(self):
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name):
-                viewer = LaunchedViewer(self.xserver, harness.TABLE, arguments=["--selection", "old.csv",
-                                                                                "--picture", "old.png"])
-                self.addCleanup(viewer.close)
-                viewer.write_file("old.csv", b"old selection")
-                viewer.write_file("old.png", b"old picture")
+                viewer = self.launched()
                 viewer.start().wait_window()
                 viewer.park()
                 viewer.process.send_signal(sig)
                 self.assertEqual(viewer.wait_exit(), -sig, viewer.output_text())
-                self.assertEqual(viewer.file("old.csv"), b"old selection")
-                self.assertEqual(viewer.file("old.png"), b"old picture")
+                self.assertOldFilesStay(viewer)
                 self.assertEqual(viewer.output_text(), "")
-                self.assertEqual(sorted(os.listdir(viewer.run_directory())), ["config.txt", "log.txt", "tahoma.ttf"])
                 viewer.close()
+
+    def test_after_a_failed_start(self):
+        viewer = self.launched().start({"SDL_VIDEODRIVER": "nosuchdriver"})
+        self.assertEqual(viewer.wait_exit(), 1)
+        self.assertOldFilesStay(viewer)
+        self.assertTrue(viewer.output_text().startswith("vindrasolek: the viewer could not start\n"),
+                        viewer.output_text())
 
 
 del PlotSession, Findings
