@@ -95,23 +95,12 @@ bool lineDrawerFromName(const std::string& text, LineDrawer& drawer)
     return false;
 }
 
-BenchSurface referenceScreen(const Application& app)
+void drawFrameWith(Application& app, LineDrawer drawer)
 {
-    const SDL_PixelFormat& format = *app.screen->format;
-    const Uint32 colours = format.Rmask | format.Gmask | format.Bmask;
-    BenchSurface surface(SDL_CreateRGBSurface(SDL_SWSURFACE, app.screen->w, app.screen->h, 32, format.Rmask,
-                                              format.Gmask, format.Bmask, ~colours),
-                         SDL_FreeSurface);
-    if (surface != nullptr) SDL_FillRect(surface.get(), nullptr, 0);
-    return surface;
-}
-
-void drawFrameOn(Application& app, SDL_Surface* target)
-{
-    SDL_Surface* screen = app.screen;
-    if (target != nullptr) app.screen = target;
+    const LineDrawer own = app.lineDrawing.drawer;
+    app.lineDrawing.drawer = drawer;
     drawFrame(app);
-    app.screen = screen;
+    app.lineDrawing.drawer = own;
 }
 
 void drawAllRecordSegments(const Application& app)
@@ -120,20 +109,28 @@ void drawAllRecordSegments(const Application& app)
     for (std::size_t k = 0; k + 1 < frame.shown.size(); ++k) drawRecordSegments(app, frame, static_cast<int>(k));
 }
 
-bool sameColours(SDL_Surface* a, SDL_Surface* b)
+BenchSurface copyOf(SDL_Surface* surface)
 {
+    const SDL_PixelFormat& f = *surface->format;
+    BenchSurface copy(SDL_CreateRGBSurface(SDL_SWSURFACE, surface->w, surface->h, f.BitsPerPixel, f.Rmask, f.Gmask,
+                                           f.Bmask, f.Amask),
+                      SDL_FreeSurface);
+    if (copy == nullptr) return copy;
+    const std::size_t rowBytes = static_cast<std::size_t>(surface->w) * f.BytesPerPixel;
+    for (int y = 0; y < surface->h; ++y) {
+        std::memcpy(static_cast<Uint8*>(copy->pixels) + y * copy->pitch,
+                    static_cast<const Uint8*>(surface->pixels) + y * surface->pitch, rowBytes);
+    }
+    return copy;
+}
+
+bool samePixels(SDL_Surface* a, SDL_Surface* b)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(a->w) * a->format->BytesPerPixel;
     for (int y = 0; y < a->h; ++y) {
-        const Uint8* rowA = static_cast<const Uint8*>(a->pixels) + y * a->pitch;
-        const Uint8* rowB = static_cast<const Uint8*>(b->pixels) + y * b->pitch;
-        for (int x = 0; x < a->w; ++x) {
-            Uint32 pixelA = 0;
-            Uint32 pixelB = 0;
-            std::memcpy(&pixelA, rowA + 4 * x, 4);
-            std::memcpy(&pixelB, rowB + 4 * x, 4);
-            Uint8 ra, ga, ba, rb, gb, bb;
-            SDL_GetRGB(pixelA, a->format, &ra, &ga, &ba);
-            SDL_GetRGB(pixelB, b->format, &rb, &gb, &bb);
-            if (ra != rb || ga != gb || ba != bb) return false;
+        if (std::memcmp(static_cast<const Uint8*>(a->pixels) + y * a->pitch,
+                        static_cast<const Uint8*>(b->pixels) + y * b->pitch, rowBytes) != 0) {
+            return false;
         }
     }
     return true;

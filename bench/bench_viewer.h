@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "render/aaline.h"
 #include "scratch_directory.h"
 
 // What the plot shows while a frame is measured.
@@ -28,26 +29,22 @@ std::unique_ptr<Application> startBenchViewer(std::size_t records);
 // the plot. Hover: no ranges, the mouse at mid-height on the middle axis.
 void applyFrameState(Application& app, FrameState state);
 
-// Which drawer a measured frame's lines go through: ours, or SDL_gfx's aalineRGBA as the reference.
-enum class LineDrawer { Own, AalineRGBA };
-
 // The drawer's short name for reports: own, aalineRGBA.
 const char* lineDrawerName(LineDrawer drawer);
 
 // The drawer named by text; false when the name is unknown.
 bool lineDrawerFromName(const std::string& text, LineDrawer& drawer);
 
-using BenchSurface = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
-
-// The screen's twin with an alpha channel in its unused byte: our drawer leaves such a surface to
-// aalineRGBA, and its colour channels come out as the screen's would. Null when it cannot be made.
-BenchSurface referenceScreen(const Application& app);
-
-// drawFrame with target standing in for the screen (the screen itself when target is null).
-void drawFrameOn(Application& app, SDL_Surface* target);
+// drawFrame with every line drawn by the drawer given; the Application's own drawer is kept.
+void drawFrameWith(Application& app, LineDrawer drawer);
 
 // The plot's record segments of every pair of neighbouring shown axes, the bulk of a frame's lines.
 void drawAllRecordSegments(const Application& app);
 
-// True when the two surfaces of one size hold the same red, green and blue in every pixel.
-bool sameColours(SDL_Surface* a, SDL_Surface* b);
+using BenchSurface = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
+
+// A copy of the surface: same format, every byte of every pixel. Null when it cannot be made.
+BenchSurface copyOf(SDL_Surface* surface);
+
+// True when the two surfaces of one size and format hold the same bytes in every pixel.
+bool samePixels(SDL_Surface* a, SDL_Surface* b);

@@ -3,12 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
+#include "render/draw_threads.h"
 #include "render/plot.h"
 #include "ui/interaction.h"
 #include "bench_viewer.h"
@@ -40,40 +45,51 @@ Application* viewerFor(std::size_t records)
     return held.app.get();
 }
 
-// A frame of the state drawn once through each drawer must give the same pixels before either is timed.
-bool drawersAgree(Application& app, SDL_Surface* reference)
+// The plot and the control bar of the state as the Application draws them, on a cleared screen.
+BenchSurface framePixels(Application& app)
 {
+    SDL_FillRect(app.screen, nullptr, 0);
     drawPlot(app);
     drawControlBar(app);
-    SDL_Surface* screen = app.screen;
-    app.screen = reference;
-    drawPlot(app);
-    drawControlBar(app);
-    app.screen = screen;
-    const bool same = sameColours(screen, reference);
-    SDL_FillRect(screen, nullptr, 0);
-    SDL_FillRect(reference, nullptr, 0);
-    return same;
+    BenchSurface pixels = copyOf(app.screen);
+    SDL_FillRect(app.screen, nullptr, 0);
+    return pixels;
 }
 
-// One frame as the main loop draws it: plot, control bar, flip, and the black screen for the next.
-// The reference drawer draws the same frame on the screen's alpha twin, which our drawer leaves to aalineRGBA.
-void benchFrame(benchmark::State& state, std::size_t records, FrameState frameState, LineDrawer drawer)
+// The run's viewer on the records, in the state; null, with the benchmark skipped, when it did not start.
+Application* viewerInState(benchmark::State& state, std::size_t records, FrameState frameState)
 {
     Application* app = viewerFor(records);
     if (app == nullptr) {
         state.SkipWithError("the viewer did not start");
-        return;
+        return nullptr;
     }
     applyFrameState(*app, frameState);
-    BenchSurface reference = referenceScreen(*app);
-    if (reference == nullptr || !drawersAgree(*app, reference.get())) {
+    return app;
+}
+
+// A frame of the state drawn once through each drawer must give the same pixels before either is timed.
+bool drawersAgree(Application& app)
+{
+    app.lineDrawing.drawer = LineDrawer::AalineRGBA;
+    const BenchSurface reference = framePixels(app);
+    app.lineDrawing.drawer = LineDrawer::Own;
+    const BenchSurface own = framePixels(app);
+    return reference != nullptr && own != nullptr && samePixels(own.get(), reference.get());
+}
+
+// One frame as the main loop draws it: plot, control bar, flip, and the black screen for the next, with
+// every line drawn by the drawer given: ours, or SDL_gfx's aalineRGBA for the reference.
+void benchFrame(benchmark::State& state, std::size_t records, FrameState frameState, LineDrawer drawer)
+{
+    Application* app = viewerInState(state, records, frameState);
+    if (app == nullptr) return;
+    if (!drawersAgree(*app)) {
         state.SkipWithError("the two drawers drew different frames");
         return;
     }
-    SDL_Surface* target = drawer == LineDrawer::Own ? nullptr : reference.get();
     for (auto _ : state) {
-        drawFrameOn(*app, target);
+        drawFrameWith(*app, drawer);
         benchmark::ClobberMemory();
     }
     state.counters["records"] = static_cast<double>(records);
@@ -114,19 +130,10 @@ private:
 // The same frame with warm and with cold glyphs must give the same pixels before either is timed.
 bool glyphsAgree(Application& app)
 {
-    SDL_FillRect(app.screen, nullptr, 0);
-    drawPlot(app);
-    drawControlBar(app);
-    const BenchSurface warm(SDL_ConvertSurface(app.screen, app.screen->format, SDL_SWSURFACE), SDL_FreeSurface);
-    SDL_FillRect(app.screen, nullptr, 0);
-    {
-        const WithoutTwins without(app);
-        drawPlot(app);
-        drawControlBar(app);
-    }
-    const bool same = warm != nullptr && sameColours(app.screen, warm.get());
-    SDL_FillRect(app.screen, nullptr, 0);
-    return same;
+    const BenchSurface warm = framePixels(app);
+    const WithoutTwins without(app);
+    const BenchSurface cold = framePixels(app);
+    return warm != nullptr && cold != nullptr && samePixels(warm.get(), cold.get());
 }
 
 // Whole frames of a table of one record, almost all of whose time goes to its texts.
@@ -146,7 +153,7 @@ void benchGlyphs(benchmark::State& state, FrameState frameState, Glyphs glyphs)
     std::unique_ptr<WithoutTwins> without;
     if (glyphs == Glyphs::Cold) without = std::make_unique<WithoutTwins>(*app);
     for (auto _ : state) {
-        drawFrameOn(*app, nullptr);
+        drawFrame(*app);
         benchmark::ClobberMemory();
     }
 }
@@ -154,26 +161,16 @@ void benchGlyphs(benchmark::State& state, FrameState frameState, Glyphs glyphs)
 // Only the record segments of every pair of axes: the line drawing of a frame without ranges or hover.
 void benchSegments(benchmark::State& state, std::size_t records, LineDrawer drawer)
 {
-    Application* app = viewerFor(records);
-    if (app == nullptr) {
-        state.SkipWithError("the viewer did not start");
-        return;
-    }
-    applyFrameState(*app, FrameState::NoRanges);
-    BenchSurface reference = referenceScreen(*app);
-    if (reference == nullptr) {
-        state.SkipWithError("no reference surface");
-        return;
-    }
-    SDL_Surface* screen = app->screen;
-    if (drawer == LineDrawer::AalineRGBA) app->screen = reference.get();
+    Application* app = viewerInState(state, records, FrameState::NoRanges);
+    if (app == nullptr) return;
+    app->lineDrawing.drawer = drawer;
     for (auto _ : state) {
         drawAllRecordSegments(*app);
         // Clearing keeps every pass blending over black, as a frame does.
         SDL_FillRect(app->screen, nullptr, 0);
         benchmark::ClobberMemory();
     }
-    app->screen = screen;
+    app->lineDrawing.drawer = LineDrawer::Own;
     state.counters["records"] = static_cast<double>(records);
 }
 
@@ -223,6 +220,32 @@ void benchPicture(benchmark::State& state, std::size_t records)
     state.counters["records"] = static_cast<double>(records);
 }
 
+// A frame drawn with its record lines on the given number of threads, the main thread one of them. Each
+// variant's pixels are held against the main thread's own frame first. Wall time: the process's other
+// threads do most of the work, which the calling thread's CPU time leaves out.
+void benchThreadedFrame(benchmark::State& state, std::size_t records, FrameState frameState, int threads)
+{
+    Application* app = viewerInState(state, records, frameState);
+    if (app == nullptr) return;
+    app->lineDrawing.threads.reset();
+    const BenchSurface single = framePixels(*app);
+    if (threads > 1) app->lineDrawing.threads = std::make_unique<DrawThreads>(threads);
+    const BenchSurface threaded = framePixels(*app);
+    const int drawing = app->lineDrawing.threads == nullptr ? 1 : app->lineDrawing.threads->count();
+    if (single == nullptr || threaded == nullptr || !samePixels(single.get(), threaded.get()) || drawing != threads) {
+        app->lineDrawing.threads.reset();
+        state.SkipWithError("the threads drew another frame than the main thread alone");
+        return;
+    }
+    for (auto _ : state) {
+        drawFrame(*app);
+        benchmark::ClobberMemory();
+    }
+    app->lineDrawing.threads.reset();
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["threads"] = threads;
+}
+
 // The loader's input, written once per run into the scratch directory.
 const std::string& loaderFile(std::size_t rows)
 {
@@ -257,6 +280,19 @@ void benchLoad(benchmark::State& state, std::size_t rows)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The thread counts of the threaded frames: 1, 2, 4, 8 and every processor this process may run on.
+std::vector<int> threadCounts()
+{
+    std::vector<int> counts = {1, 2, 4, 8};
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    const int all = std::min(cores, 64);
+    if (std::find(counts.begin(), counts.end(), all) == counts.end()) counts.push_back(all);
+    std::sort(counts.begin(), counts.end());
+    return counts;
+}
+
 void registerBenchmarks()
 {
     for (std::size_t records : {1, 1000, 10000, 100000}) {
@@ -281,6 +317,17 @@ void registerBenchmarks()
         for (Glyphs glyphs : {Glyphs::Warm, Glyphs::Cold}) {
             const std::string name = std::string("glyphs/1/") + frameStateName(frameState) + "/" + glyphsName(glyphs);
             benchmark::RegisterBenchmark(name.c_str(), benchGlyphs, frameState, glyphs)->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (std::size_t records : {10000, 100000, 1000000}) {
+        for (FrameState frameState : {FrameState::Hover, FrameState::Ranges}) {
+            for (int threads : threadCounts()) {
+                const std::string name = "threads/" + std::to_string(records) + "/" + frameStateName(frameState) +
+                                         "/" + std::to_string(threads);
+                benchmark::RegisterBenchmark(name.c_str(), benchThreadedFrame, records, frameState, threads)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
         }
     }
     for (std::size_t rows : {100000, 1000000}) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/application.h"
+#include "launcher.h"
 #include "scratch_directory.h"
 
 // Reports what broke, with any detail, and aborts when holds is false.
@@ -21,6 +22,10 @@ inline void require(bool holds, const char* what, const std::string& detail = st
 // The first way the loaded containers differ from the table the loading rules give the bytes; empty when
 // they do not. Compiled apart, without coverage instrumentation.
 std::string differenceFromTheRules(const Application& app, std::string_view bytes);
+
+// The first way the launcher's table check of the bytes differs from the loaded containers; empty when it
+// does not. Compiled apart, without coverage instrumentation.
+std::string differenceFromTheCheck(const Application& app, const TableFacts& facts);
 
 // The one Application of the fuzzer process, made on first use. It is made in a scratch directory that
 // is removed at once, so its log goes to a file nobody keeps, the fuzzer's own directory (where libFuzzer

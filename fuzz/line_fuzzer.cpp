@@ -1,11 +1,13 @@
 // line_fuzzer - fuzzed lines drawn by our drawer and by aalineRGBA on twin surfaces must leave equal bytes
-// Input: surface size, an optional clip rectangle, a seed for the background, then lines of 13 bytes
-// each; both blend paths are compared with SDL_gfx after every input.
+// Input: surface size, an optional clip rectangle and a number of threads, a seed for the background and
+// the rows cut into bands, then lines of 13 bytes each; both blend paths, whole and in bands drawn by the
+// threads, are compared with SDL_gfx after every input.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "line_reference.h"
@@ -29,6 +31,27 @@ Sint16 coordinate(std::int16_t raw, bool near, int extent)
     if (!near) return raw;
     const int span = extent + 8;
     return static_cast<Sint16>(((raw % span) + span) % span - 4);
+}
+
+// The drawing threads of a count from the input, started once for the whole fuzzing session.
+DrawThreads& threadsFor(std::uint8_t pick)
+{
+    static const int counts[] = {2, 3, 8, 13};
+    static std::unique_ptr<DrawThreads> pools[4];
+    std::unique_ptr<DrawThreads>& pool = pools[pick % 4];
+    if (pool == nullptr) pool = std::make_unique<DrawThreads>(counts[pick % 4]);
+    return *pool;
+}
+
+// Says where the drawers differ, with the input's lines, and stops the fuzzer.
+[[noreturn]] void report(const char* how, BlendPath path, SDL_Surface* start, const PixelDifference& difference,
+                         const std::vector<LineCase>& lines)
+{
+    std::fprintf(stderr, "%s, %s path on %d x %d, clip (%d, %d, %d, %d): %s\n", how,
+                 path == BlendPath::Sse2 ? "SSE2" : "portable", start->w, start->h, start->clip_rect.x,
+                 start->clip_rect.y, start->clip_rect.w, start->clip_rect.h, describeDifference(difference).c_str());
+    for (const LineCase& line : lines) std::fprintf(stderr, "  line %s\n", describeLine(line).c_str());
+    std::abort();
 }
 
 }  // namespace
@@ -61,14 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines.push_back(line);
     }
 
+    // Bits 1 and 2 of the clip byte pick the threads; the seed's bytes place the rows cut into bands,
+    // on, around or off the surface.
+    DrawThreads& threads = threadsFor(static_cast<std::uint8_t>(clipMode >> 1));
+    const int top = static_cast<int>(seed % static_cast<std::uint32_t>(h + 4)) - 2;
+    const int bottom = top + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(h + 4)) - 2;
     for (BlendPath path : {BlendPath::Portable, BlendPath::Sse2}) {
-        const LineComparison comparison = compareLines(start.get(), lines, path);
-        if (!comparison.difference.found) continue;
-        std::fprintf(stderr, "%s path on %d x %d, clip (%d, %d, %d, %d): %s\n",
-                     path == BlendPath::Sse2 ? "SSE2" : "portable", w, h, start->clip_rect.x, start->clip_rect.y,
-                     start->clip_rect.w, start->clip_rect.h, describeDifference(comparison.difference).c_str());
-        for (const LineCase& line : lines) std::fprintf(stderr, "  line %s\n", describeLine(line).c_str());
-        std::abort();
+        const LineComparison whole = compareLines(start.get(), lines, path);
+        if (whole.difference.found) report("whole lines", path, start.get(), whole.difference, lines);
+        const LineComparison banded = compareLinesInBands(start.get(), lines, path, threads, top, bottom);
+        if (banded.difference.found) {
+            std::fprintf(stderr, "%d threads over rows %d to %d\n", threads.count(), top, bottom);
+            report("lines in bands", path, start.get(), banded.difference, lines);
+        }
     }
     return 0;
 }

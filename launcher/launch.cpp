@@ -73,12 +73,16 @@ std::vector<std::string> ownEnvironment()
 void checkTableOf(const std::string& path)
 {
     struct stat status {};
-    // Reading a pipe or a device would take its bytes from the viewer.
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+    if (stat(path.c_str(), &status) != 0) return;
+    // Reading a pipe or a terminal would take its bytes from the viewer; other devices are refused before.
+    if (!S_ISREG(status.st_mode)) {
+        say(terminalSafe(path) + " is not a regular file (a pipe or a terminal), so it is not checked");
+        return;
+    }
     TableFacts facts;
     std::string error;
     if (!checkTableFile(path, facts, error)) {
-        say("cannot check " + path + ": " + error);
+        say("cannot check " + terminalSafe(path) + ": " + error);
         return;
     }
     for (const std::string& line : describeTable(facts)) say(line);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -167,33 +168,34 @@ void notifyDesktop(const std::string& message);
 // into the text) pass unchanged.
 std::string windows1250ToUtf8(std::string_view text);
 
-// A first example of something in the table: the line it stands on (the header is line 1) and its text.
+// A first example of something in the table: the line it stands on (the header is line 1) and its first
+// bytes, at most keptBytes of them.
 struct TableExample {
     std::size_t line = 0;
     std::string text;
 };
 
+// Bytes the check keeps of a name or a value: one more than a message shows, so it knows a longer one.
+constexpr std::size_t keptBytes = 41;
+
 // A kind of line that the viewer reads differently from what its looks suggest: how many, and the first.
 struct LineFinding {
     std::size_t count = 0;
-    TableExample first;
+    std::size_t firstLine = 0;
 };
 
-// A column that turns categorical, with the first value that does not begin with a digit.
-struct CategoricalColumn {
+// One column as the viewer will make it: its name's first bytes, how many places of the header name it,
+// how many values it gets and how many of them begin with a digit, and the first value that does not.
+struct CheckedColumn {
     std::string name;
+    std::size_t places = 0;
     std::size_t values = 0;
     std::size_t digitValues = 0;
-    TableExample first;
+    TableExample firstOther;
 };
 
-// A column name given more than once, and how often.
-struct DuplicateName {
-    std::string name;
-    std::size_t count = 0;
-};
-
-// What one pass over a table finds that the viewer will do and a user may not expect.
+// What one pass over a table finds that the viewer will do and a user may not expect. The columns stand in
+// the order of their names' first places in the header.
 struct TableFacts {
     bool empty = false;
     bool headerOnly = false;
@@ -205,17 +207,43 @@ struct TableFacts {
     LineFinding shortLines;
     LineFinding longLines;
     LineFinding quotedCommas;
-    std::vector<CategoricalColumn> categorical;
-    std::vector<DuplicateName> duplicates;
+    std::vector<CheckedColumn> columns;
 };
 
-// Reads the table's bytes the way the viewer's loader does and gathers the facts.
+// What the check keeps from one piece of the table to the next.
+struct TableCheckState;
+
+// Reads a table's bytes the way the viewer's loader does, in pieces cut anywhere, and gathers the facts.
+// It keeps a fixed amount and a few bytes per column, whatever the lines' lengths.
+class TableCheck {
+public:
+    TableCheck();
+    ~TableCheck();
+    TableCheck(const TableCheck&) = delete;
+    TableCheck& operator=(const TableCheck&) = delete;
+
+    // The next bytes of the table.
+    void feed(std::string_view bytes);
+
+    // The end of the table: the facts of all the bytes fed.
+    TableFacts finish();
+
+private:
+    std::unique_ptr<TableCheckState> state_;
+};
+
+// The facts of a whole table held in memory.
 TableFacts checkTable(std::string_view bytes);
 
-// The facts as lines of plain words for the user, without line ends; none when nothing stands out.
+// Columns and repeated names named one by one in the description; more are counted.
+constexpr std::size_t describedColumns = 5;
+
+// The facts as lines of plain words for the user, without line ends; none when nothing stands out. Bytes
+// of the file pass through terminalSafe.
 std::vector<std::string> describeTable(const TableFacts& facts);
 
-// Checks the file's bytes without changing it; false with the reason when it cannot be read.
+// Checks a regular file's bytes, read in pieces until its end, without changing it; false with the reason
+// when it is no regular file or a read fails.
 bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error);
 
 // Runs the whole launcher: arguments, refusals, the table check, the run; the program's exit code.

@@ -1,6 +1,6 @@
 // table_check - one pass over a table, read as the viewer's loader reads it, for what a user may not expect
-// Lines end at a line feed (a carriage return before it goes too), fields at commas, empty fields drop out,
-// and a column whose every text begins with a digit is numeric. The file itself is never written.
+// Lines, fields and the digit rule are the viewer's own format module; this adds how the file looks. The
+// file is read in pieces and never written, and only a few bytes of each name and example are kept.
 
 #include "launcher.h"
 
@@ -9,70 +9,66 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+
+#include "data/format.h"
+#include "terminal_text.h"
 
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // Examples shown to the user are cut to this many bytes, at a character boundary.
-constexpr std::size_t exampleBytes = 40;
+constexpr std::size_t exampleBytes = keptBytes - 1;
 
-bool beginsWithDigit(std::string_view text)
+// Bytes asked of the file at a time.
+constexpr std::size_t pieceBytes = std::size_t(1) << 20;
+
+void note(LineFinding& finding, std::size_t line)
 {
-    return !text.empty() && text[0] >= '0' && text[0] <= '9';
+    if (finding.count++ == 0) finding.firstLine = line;
 }
 
-void note(LineFinding& finding, std::size_t line, std::string_view text)
-{
-    if (finding.count++ == 0) finding.first = {line, std::string(text)};
-}
+// What the check sees of one field, which may come in several parts: its length, its first and last
+// byte, a hash of all its bytes and, when asked for, its first keptBytes bytes.
+struct FieldGlimpse {
+    std::size_t length = 0;
+    char first = 0;
+    char last = 0;
+    std::uint64_t hash = 14695981039346656037ull;
+    bool keep = false;
+    std::string kept;
 
-// Marks the comma bytes of eight bytes read as one word: the high bit of each byte that is a comma.
-std::uint64_t commaBits(std::uint64_t word)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    const std::uint64_t x = word ^ (ones * ',');
-    // Exact, unlike the shorter test for a zero byte: no bit is set for a byte that only follows a comma.
-    return ~(((x & ~highs) + ~highs) | x | ~highs);
-}
-
-// Calls visit(field) for every field of the line, empty ones included, as split cuts them. Eight bytes
-// are searched for commas at a time: fields are short, so a library search per field costs more.
-template <typename Visit>
-void forEachRawField(std::string_view line, Visit visit)
-{
-    const char* fieldStart = line.data();
-    const char* at = fieldStart;
-    const char* const end = fieldStart + line.size();
-    for (; end - at >= 8; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        // The lowest bit must stand for the first byte.
-        if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) word = __builtin_bswap64(word);
-        for (std::uint64_t bits = commaBits(word); bits != 0; bits &= bits - 1) {
-            const char* const comma = at + __builtin_ctzll(bits) / 8;
-            visit(std::string_view(fieldStart, static_cast<std::size_t>(comma - fieldStart)));
-            fieldStart = comma + 1;
+    void add(std::string_view bytes, bool hashed)
+    {
+        if (bytes.empty()) return;
+        if (length == 0) first = bytes.front();
+        last = bytes.back();
+        length += bytes.size();
+        if (keep && kept.size() < keptBytes) kept.append(bytes.substr(0, keptBytes - kept.size()));
+        // FNV-1a, which takes the bytes in any parts alike.
+        if (hashed) {
+            for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         }
     }
-    for (; at != end; ++at) {
-        if (*at != ',') continue;
-        visit(std::string_view(fieldStart, static_cast<std::size_t>(at - fieldStart)));
-        fieldStart = at + 1;
-    }
-    visit(std::string_view(fieldStart, static_cast<std::size_t>(end - fieldStart)));
-}
+};
 
-// What one line holds, field by field.
-struct LineShape {
-    std::size_t kept = 0;
-    bool emptyBeforeKept = false;
-    bool quotedComma = false;
+// A header name as the check keeps it: a hash of its bytes, its length and its first bytes.
+struct NameKey {
+    std::uint64_t hash;
+    std::size_t length;
+    std::string firstBytes;
+
+    bool operator==(const NameKey& other) const
+    {
+        return hash == other.hash && length == other.length && firstBytes == other.firstBytes;
+    }
+};
+
+struct NameKeyHash {
+    std::size_t operator()(const NameKey& key) const { return static_cast<std::size_t>(key.hash); }
 };
 
 // Watches the fields of a line for a value whose quotes a comma split in two.
@@ -80,36 +76,14 @@ struct QuoteWatch {
     bool open = false;
     bool split = false;
 
-    // Takes the fields that are not empty, in order.
-    void field(std::string_view f)
+    // Takes the fields that are not empty, in order: their first and last bytes and their length.
+    void field(char first, char last, std::size_t length)
     {
-        if (!open && f.front() != '"') return;
-        if (open && f.back() == '"') split = true;
-        if (f.front() == '"' && (f.size() == 1 || f.back() != '"')) open = true;
+        if (!open && first != '"') return;
+        if (open && last == '"') split = true;
+        if (first == '"' && (length == 1 || last != '"')) open = true;
     }
 };
-
-// Calls visit(field, position) for every field the viewer keeps, empty ones dropped, and tells what
-// the line held besides.
-template <typename Visit>
-LineShape forEachKeptField(std::string_view line, Visit visit)
-{
-    LineShape shape;
-    QuoteWatch quotes;
-    bool sawEmpty = false;
-    forEachRawField(line, [&](std::string_view field) {
-        if (field.empty()) {
-            sawEmpty = true;
-            return;
-        }
-        quotes.field(field);
-        shape.emptyBeforeKept |= sawEmpty;
-        visit(field, shape.kept);
-        ++shape.kept;
-    });
-    shape.quotedComma = quotes.split;
-    return shape;
-}
 
 // What the values at one header position held: how many did not begin with a digit, and the first.
 // How many values a position got follows from how many fields the lines kept.
@@ -128,7 +102,7 @@ std::string shortened(const std::string& text)
 
 std::string quoted(const std::string& text)
 {
-    return "\"" + shortened(text) + "\"";
+    return "\"" + terminalSafe(shortened(text)) + "\"";
 }
 
 std::string plural(std::size_t count, const char* one, const char* many)
@@ -136,102 +110,184 @@ std::string plural(std::size_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The columns past the described ones, counted.
+std::string moreColumns(std::size_t count)
+{
+    return plural(count, "more column", "more columns");
+}
+
 }  // namespace
 
-TableFacts checkTable(std::string_view bytes)
-{
-    TableFacts facts;
-    if (bytes.empty()) {
-        facts.empty = true;
-        return facts;
-    }
-    facts.byteOrderMark = bytes.substr(0, byteOrderMark.size()) == byteOrderMark;
+struct TableCheckState {
+    TableCheckState() : cutter(*this) {}
 
+    bool keepsFirstBytes(char first) const
+    {
+        if (lineNumber == 1) return true;
+        return kept < positions.size() && positions[kept].otherValues == 0 && !isDigitByte(first);
+    }
+
+    void fieldPart(std::string_view bytes)
+    {
+        if (bytes.empty()) return;
+        if (glimpse.length == 0) glimpse.keep = keepsFirstBytes(bytes.front());
+        if (lineNumber == 1) watchHeaderBytes(bytes);
+        glimpse.add(bytes, lineNumber == 1);
+    }
+
+    void field(std::string_view bytes)
+    {
+        // A value in one piece, as nearly all are, is seen straight from its bytes.
+        if (lineNumber != 1 && glimpse.length == 0) {
+            value(bytes.front(), bytes.back(), bytes.size(), bytes);
+            return;
+        }
+        fieldPart(bytes);
+        if (lineNumber == 1) {
+            quotes.field(glimpse.first, glimpse.last, glimpse.length);
+            emptyBeforeKept = emptyBeforeKept || sawEmpty;
+            headerField();
+            ++kept;
+        } else {
+            value(glimpse.first, glimpse.last, glimpse.length, glimpse.kept);
+        }
+        glimpse = FieldGlimpse();
+    }
+
+    // A record's field that is not empty: its first and last bytes, its length and its first bytes (all
+    // of them that were kept).
+    void value(char first, char last, std::size_t length, std::string_view firstBytes)
+    {
+        quotes.field(first, last, length);
+        emptyBeforeKept = emptyBeforeKept || sawEmpty;
+        if (kept < positions.size() && !isDigitByte(first)) {
+            PositionWatch& watch = positions[kept];
+            if (watch.otherValues++ == 0) watch.firstText = {lineNumber, std::string(firstBytes.substr(0, keptBytes))};
+        }
+        ++kept;
+    }
+
+    void emptyField() { sawEmpty = true; }
+
+    void lineEnd(std::size_t)
+    {
+        if (lineNumber == 1) {
+            headerEnd();
+        } else if (kept > 0 && facts.headerFields > 0) {
+            // A line without a single value, as an empty one, adds no record.
+            ++facts.records;
+            ++linesKeeping[std::min(kept, facts.headerFields)];
+            if (emptyBeforeKept) {
+                note(facts.emptyFields, lineNumber);
+            } else if (kept < facts.headerFields) {
+                note(facts.shortLines, lineNumber);
+            }
+            if (kept > facts.headerFields) note(facts.longLines, lineNumber);
+        }
+        if (quotes.split) note(facts.quotedCommas, lineNumber);
+        ++lineNumber;
+        kept = 0;
+        sawEmpty = false;
+        emptyBeforeKept = false;
+        quotes = QuoteWatch();
+    }
+
+    void watchHeaderBytes(std::string_view bytes)
+    {
+        semicolon = semicolon || bytes.find(';') != std::string_view::npos;
+        tab = tab || bytes.find('\t') != std::string_view::npos;
+    }
+
+    void headerField()
+    {
+        // Only the line's first field begins where the file does.
+        if (kept == 0 && !sawEmpty) facts.byteOrderMark = std::string_view(glimpse.kept).substr(0, byteOrderMark.size()) == byteOrderMark;
+        NameKey key{glimpse.hash, glimpse.length, std::move(glimpse.kept)};
+        const auto [entry, isNew] = columnOf.try_emplace(std::move(key), facts.columns.size());
+        if (isNew) {
+            facts.columns.emplace_back();
+            facts.columns.back().name = entry->first.firstBytes;
+        }
+        ++facts.columns[entry->second].places;
+        columnAt.push_back(entry->second);
+    }
+
+    void headerEnd()
+    {
+        facts.headerFields = kept;
+        positions.resize(kept);
+        linesKeeping.resize(kept + 1);
+        if (emptyBeforeKept) note(facts.emptyFields, 1);
+        if (kept == 1) facts.otherSeparator = semicolon ? ';' : tab ? '\t' : 0;
+        // The names are known now; only the columns' places are needed from here on.
+        columnOf = {};
+    }
+
+    TableFacts finish()
+    {
+        facts.empty = fedBytes == 0;
+        cutter.finish();
+        if (facts.empty) {
+            TableFacts empty;
+            empty.empty = true;
+            return empty;
+        }
+        facts.headerOnly = facts.headerFields > 0 && facts.records == 0;
+        // A name's column takes the values of all its positions; its first text is the earliest of theirs.
+        std::size_t laterLines = facts.records;
+        for (std::size_t p = 0; p < positions.size(); ++p) {
+            laterLines -= linesKeeping[p];
+            CheckedColumn& column = facts.columns[columnAt[p]];
+            column.values += laterLines;
+            column.digitValues += laterLines - positions[p].otherValues;
+            TableExample& first = positions[p].firstText;
+            if (first.line != 0 && (column.firstOther.line == 0 || first.line < column.firstOther.line)) {
+                column.firstOther = std::move(first);
+            }
+        }
+        return std::move(facts);
+    }
+
+    FieldCutter<TableCheckState> cutter;
+    std::size_t fedBytes = 0;
+    TableFacts facts;
+    std::size_t lineNumber = 1;
+    // The line under way: fields kept so far, whether an empty one came, and one before a kept one.
+    std::size_t kept = 0;
+    bool sawEmpty = false;
+    bool emptyBeforeKept = false;
+    QuoteWatch quotes;
+    FieldGlimpse glimpse;
+    // The header: its names' columns, the column of every position, and the bytes it holds.
+    std::unordered_map<NameKey, std::size_t, NameKeyHash> columnOf;
     std::vector<std::size_t> columnAt;
-    std::size_t columnCount = 0;
+    bool semicolon = false;
+    bool tab = false;
     std::vector<PositionWatch> positions;
     // linesKeeping[k]: the records that kept k fields, k counted up to the header's fields.
     std::vector<std::size_t> linesKeeping;
-    std::vector<std::string_view> names;
-    std::size_t lineNumber = 0;
-    std::size_t at = 0;
-    while (at <= bytes.size()) {
-        const std::size_t lineFeed = bytes.find('\n', at);
-        const bool last = lineFeed == std::string_view::npos;
-        std::string_view line = bytes.substr(at, last ? std::string_view::npos : lineFeed - at);
-        if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++lineNumber;
-        // A file ending in a line feed ends with an empty last line, which adds nothing.
-        if (last && line.empty() && lineNumber > 1) break;
+};
 
-        LineShape shape;
-        if (lineNumber == 1) {
-            std::unordered_map<std::string_view, std::size_t> columnOf;
-            shape = forEachKeptField(line, [&](std::string_view field, std::size_t) {
-                const auto [entry, isNew] = columnOf.try_emplace(field, columnCount);
-                if (isNew) {
-                    ++columnCount;
-                    names.push_back(field);
-                }
-                columnAt.push_back(entry->second);
-            });
-            facts.headerFields = shape.kept;
-            positions.resize(shape.kept);
-            linesKeeping.resize(shape.kept + 1);
-            std::vector<std::size_t> uses(columnCount, 0);
-            for (const std::size_t c : columnAt) ++uses[c];
-            for (std::size_t c = 0; c < columnCount; ++c) {
-                if (uses[c] > 1) facts.duplicates.push_back({std::string(names[c]), uses[c]});
-            }
-            if (shape.kept == 1) {
-                if (line.find(';') != std::string_view::npos) {
-                    facts.otherSeparator = ';';
-                } else if (line.find('\t') != std::string_view::npos) {
-                    facts.otherSeparator = '\t';
-                }
-            }
-        } else {
-            shape = forEachKeptField(line, [&](std::string_view field, std::size_t position) {
-                if (position >= positions.size() || beginsWithDigit(field)) return;
-                PositionWatch& watch = positions[position];
-                if (watch.otherValues++ == 0) watch.firstText = {lineNumber, std::string(field)};
-            });
-            // A line without a single value, as an empty one, adds no record.
-            if (shape.kept > 0 && facts.headerFields > 0) {
-                ++facts.records;
-                ++linesKeeping[std::min(shape.kept, facts.headerFields)];
-                if (shape.emptyBeforeKept) {
-                    note(facts.emptyFields, lineNumber, line);
-                } else if (shape.kept < facts.headerFields) {
-                    note(facts.shortLines, lineNumber, line);
-                }
-                if (shape.kept > facts.headerFields) note(facts.longLines, lineNumber, line);
-            }
-        }
-        if (lineNumber == 1 && shape.emptyBeforeKept) note(facts.emptyFields, lineNumber, line);
-        if (shape.quotedComma) note(facts.quotedCommas, lineNumber, line);
-        if (last) break;
-        at = lineFeed + 1;
-    }
+TableCheck::TableCheck() : state_(std::make_unique<TableCheckState>()) {}
 
-    facts.headerOnly = facts.headerFields > 0 && facts.records == 0;
-    // A name's column takes the values of all its positions; its first text is the earliest of theirs.
-    std::vector<CategoricalColumn> byColumn(columnCount);
-    std::size_t laterLines = facts.records;
-    for (std::size_t p = 0; p < positions.size(); ++p) {
-        laterLines -= linesKeeping[p];
-        CategoricalColumn& column = byColumn[columnAt[p]];
-        column.values += laterLines;
-        column.digitValues += laterLines - positions[p].otherValues;
-        const TableExample& first = positions[p].firstText;
-        if (first.line != 0 && (column.first.line == 0 || first.line < column.first.line)) column.first = first;
-    }
-    for (std::size_t c = 0; c < columnCount; ++c) {
-        if (byColumn[c].first.line == 0) continue;
-        byColumn[c].name = std::string(names[c]);
-        facts.categorical.push_back(std::move(byColumn[c]));
-    }
-    return facts;
+TableCheck::~TableCheck() = default;
+
+void TableCheck::feed(std::string_view bytes)
+{
+    state_->fedBytes += bytes.size();
+    state_->cutter.feed(bytes);
+}
+
+TableFacts TableCheck::finish()
+{
+    return state_->finish();
+}
+
+TableFacts checkTable(std::string_view bytes)
+{
+    TableCheck check;
+    check.feed(bytes);
+    return check.finish();
 }
 
 std::vector<std::string> describeTable(const TableFacts& facts)
@@ -253,54 +309,69 @@ std::vector<std::string> describeTable(const TableFacts& facts)
                         (facts.otherSeparator == ';' ? "semicolons" : "tabs") +
                         ": the viewer separates fields by commas only, so the whole table is one column");
     }
-    for (const DuplicateName& duplicate : facts.duplicates) {
-        lines.push_back("the column name " + quoted(duplicate.name) + " stands " + std::to_string(duplicate.count) +
+    std::size_t repeated = 0;
+    for (const CheckedColumn& column : facts.columns) {
+        if (column.places < 2) continue;
+        if (++repeated > describedColumns) continue;
+        const std::string places = std::to_string(column.places);
+        lines.push_back("the column name " + quoted(column.name) + " stands " + places +
                         " times in the header: the viewer makes one column of it, with one axis per place, and "
-                        "that column takes the values of all " + std::to_string(duplicate.count) + " places");
+                        "that column takes the values of all " + places + " places");
+    }
+    if (repeated > describedColumns) {
+        lines.push_back("and the names of " + moreColumns(repeated - describedColumns) +
+                        " stand more than once in the header");
     }
     if (facts.headerOnly) lines.push_back("the file has a header but no records: the axes will have nothing to show");
     const std::string headerCount = std::to_string(facts.headerFields);
     if (facts.emptyFields.count > 0) {
         lines.push_back(plural(facts.emptyFields.count, "line has", "lines have") +
-                        " an empty field, the first at line " + std::to_string(facts.emptyFields.first.line) +
+                        " an empty field, the first at line " + std::to_string(facts.emptyFields.firstLine) +
                         ": the viewer drops empty fields, so the values after them move left and those records "
                         "join values of different columns");
     }
     if (facts.shortLines.count > 0) {
         lines.push_back(plural(facts.shortLines.count, "line has", "lines have") +
                         " fewer fields than the header's " + headerCount + ", the first at line " +
-                        std::to_string(facts.shortLines.first.line) +
+                        std::to_string(facts.shortLines.firstLine) +
                         ": the last columns get no value from them, so from there on their records join values "
                         "of different lines");
     }
     if (facts.longLines.count > 0) {
         lines.push_back(plural(facts.longLines.count, "line has", "lines have") + " more fields than the header's " +
-                        headerCount + ", the first at line " + std::to_string(facts.longLines.first.line) +
+                        headerCount + ", the first at line " + std::to_string(facts.longLines.firstLine) +
                         ": the viewer drops the values after the last column");
     }
     if (facts.quotedCommas.count > 0) {
         lines.push_back(plural(facts.quotedCommas.count, "line has", "lines have") +
                         " a quoted field holding a comma, the first at line " +
-                        std::to_string(facts.quotedCommas.first.line) +
+                        std::to_string(facts.quotedCommas.firstLine) +
                         ": the viewer knows no quoting, so the comma splits the field and the quotes stay in "
                         "the values");
     }
-    for (const CategoricalColumn& column : facts.categorical) {
+    std::size_t categorical = 0;
+    for (const CheckedColumn& column : facts.columns) {
+        if (column.firstOther.line == 0) continue;
+        if (++categorical > describedColumns) continue;
         const std::size_t others = column.values - column.digitValues;
         std::string text = "column " + quoted(column.name) + " is categorical because its value " +
-                           quoted(column.first.text) + " at line " + std::to_string(column.first.line) +
+                           quoted(column.firstOther.text) + " at line " + std::to_string(column.firstOther.line) +
                            " does not begin with a digit";
         if (column.digitValues > 0) {
             text += " (" + std::to_string(others) + " of its " + std::to_string(column.values) + " values do not)";
         }
         lines.push_back(text + ": its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers");
     }
+    if (categorical > describedColumns) {
+        lines.push_back("and " + moreColumns(categorical - describedColumns) + " are categorical as well");
+    }
     return lines;
 }
 
 bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so that a pipe put in the file's place cannot hold the start up.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -311,20 +382,22 @@ bool checkTableFile(const std::string& path, TableFacts& facts, std::string& err
         close(fd);
         return false;
     }
-    const auto size = static_cast<std::size_t>(status.st_size);
-    if (size == 0) {
-        close(fd);
-        facts = checkTable({});
-        return true;
+    // Read to the end, whatever size fstat gave: files under /proc say 0, and a file cut short meanwhile
+    // only ends sooner.
+    std::vector<char> piece(pieceBytes);
+    TableCheck check;
+    for (;;) {
+        const ssize_t got = read(fd, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        check.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)));
     }
-    void* const mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     close(fd);
-    if (mapped == MAP_FAILED) {
-        error = std::strerror(errno);
-        return false;
-    }
-    madvise(mapped, size, MADV_SEQUENTIAL);
-    facts = checkTable(std::string_view(static_cast<const char*>(mapped), size));
-    munmap(mapped, size);
+    facts = check.finish();
     return true;
 }

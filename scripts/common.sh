@@ -14,6 +14,10 @@ ci_packages=(clang)
 # desktop-file-validate and appstreamcli to check it, fc-match to find the font as the installed launcher
 # does, Python to draw the icon.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream fontconfig python3)
+# Packages the Windows build needs: the cross compiler, dpkg-source for the source packages, Wine to run
+# the tests and the viewer, unzip to check the zip as a user unpacks it.
+windows_packages=(build-essential cmake pkg-config dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 unzip
+  python3 fonts-dejavu-core)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -10,7 +10,8 @@ const char* const sdlQuitLine = "SDL_Quit: Uvo\xBE\xF2ujem SDL";
 
 }  // namespace
 
-Logger::Logger(const std::string& fileName) : file(fileName, std::ios::out | std::ios::trunc)
+// The log is written as bytes: Windows' text mode would turn each line feed into CR LF.
+Logger::Logger(const std::string& fileName) : file(fileName, std::ios::out | std::ios::trunc | std::ios::binary)
 {
     writeLine("=================");
     writeLine("   Vindrasolek");

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_ttf.h>
+#include "render/text_library.h"
 
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "data/format.h"
+#include "render/draw_threads.h"
 
 // The colours start-up gives the Application's Palette members.
 namespace palette {
@@ -86,6 +87,8 @@ struct Application {
     TTF_Font* uiRimFont;
     TTF_Font* labelRimFont;
     TTF_Font* readoutRimFont;
+    // How the frame's lines are drawn: the drawer and the threads of VINDRASOLEK_DRAW_THREADS.
+    LineDrawing lineDrawing;
 };
 
 // True when a press and a release work on the any-of pair, and the range under way is drawn from it:
@@ -120,38 +123,6 @@ TTF_Font* openFont(Application& app, int pointSize, const std::string& family);
 // Opens the font's twin from the same file at the same size with its outline set to outlineWidth,
 // writing no log line; null when the font is null or the twin fails to open.
 TTF_Font* openOutlinedTwin(const TTF_Font* font, int pointSize, const std::string& family, int outlineWidth);
-
-// Calls visit(field) for every non-empty run of bytes between delimiters, in order.
-template <typename Visit>
-void forEachField(std::string_view text, char delimiter, Visit&& visit)
-{
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == delimiter) {
-            if (i > start) visit(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-}
-
-// Calls visit(line) for every line of text that a line feed ends, without the line feed and a carriage
-// return just before it; returns the bytes after the last line feed, a line not ended yet.
-template <typename Visit>
-std::string_view forEachEndedLine(std::string_view text, Visit&& visit)
-{
-    const char* start = text.data();
-    const char* const end = start + text.size();
-    while (start != end) {
-        const std::size_t left = static_cast<std::size_t>(end - start);
-        const char* const lineFeed = static_cast<const char*>(std::memchr(start, '\n', left));
-        if (lineFeed == nullptr) break;
-        std::string_view line(start, static_cast<std::size_t>(lineFeed - start));
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        visit(line);
-        start = lineFeed + 1;
-    }
-    return std::string_view(start, static_cast<std::size_t>(end - start));
-}
 
 // The non-empty fields of text between delimiters.
 std::vector<std::string> split(std::string text, char delimiter);

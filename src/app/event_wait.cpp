@@ -4,9 +4,11 @@
 
 #include "app/application.h"
 
+#ifndef _WIN32
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#endif
 
 #include <cstring>
 
@@ -19,6 +21,10 @@ EventWait startEventWait(const char* value)
 {
     EventWait wait = {nullptr};
     if (!waitForEventsAsked(value)) return wait;
+#ifdef _WIN32
+    // Windows has no X connection: the loop never waits there.
+    return wait;
+#else
     // Without an X11 window (the dummy driver, another window system) there is no connection to sleep on:
     // the loop then never waits.
     SDL_SysWMinfo info;
@@ -29,11 +35,13 @@ EventWait startEventWait(const char* value)
     // viewer sets no timer.
     SDL_QuitSubSystem(SDL_INIT_TIMER);
     return wait;
+#endif
 }
 
 void waitForEvents(const EventWait& wait)
 {
     if (wait.display == nullptr) return;
+#ifndef _WIN32
     // The pump moves whatever Xlib has read into SDL's queue (under sdl12-compat through SDL2's queue);
     // an event waiting there is handled now, never slept through.
     SDL_PumpEvents();
@@ -46,4 +54,5 @@ void waitForEvents(const EventWait& wait)
     // Any return ends the sleep, a signal's too: SDL turns SIGINT and SIGTERM into a quit event that the
     // next poll of the queue handles. A wake-up that brings no SDL event still ends in a frame.
     poll(&connection, 1, -1);
+#endif
 }

@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include "render/plot.h"
 #include "ui/interaction.h"
 
+#ifndef _WIN32
 namespace {
 
 // The path a variable names; empty when the variable is unset or empty.
@@ -74,6 +77,8 @@ bool writeWholeFile(const std::string& path, std::string_view bytes, std::string
     return written;
 }
 
+#endif
+
 void drawFinalFrame(const Application& app)
 {
     // The frame the loop would draw next, left unflipped: the window keeps showing the last one.
@@ -84,6 +89,11 @@ void drawFinalFrame(const Application& app)
 
 void writeFindings(const Application& app)
 {
+#ifdef _WIN32
+    // Only the Linux launcher asks for these files; the Windows build writes neither: it has no libpng,
+    // and writeWholeFile replaces a file with POSIX's calls.
+    (void)app;
+#else
     const std::string selectionPath = requestedPath(selectionFileVariable);
     std::string failure;
     if (!selectionPath.empty() && !writeWholeFile(selectionPath, selectionCsv(app), failure)) {
@@ -94,4 +104,5 @@ void writeFindings(const Application& app)
     drawFinalFrame(app);
     const std::string png = encodePng(surfaceRgb(app.screen), failure);
     if (png.empty() || !writeWholeFile(picturePath, png, failure)) reportFailure(pictureFileVariable, failure);
+#endif
 }

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include "render/plot.h"
@@ -54,6 +55,7 @@ bool startUp(Application& app)
     readConfig(app, dataPath);
     if (!initLibraries(app)) return false;
     if (!setVideoMode(app, app.windowWidth, app.windowHeight, app.bitsPerPixel)) return false;
+    app.lineDrawing.threads = startDrawThreads(std::getenv("VINDRASOLEK_DRAW_THREADS"));
     setCaption("Vindrasolek");
     loadDataFile(app, dataPath);
     app.uiFont = openFont(app, uiPointSize, fontFamily);
@@ -70,7 +72,8 @@ bool startUp(Application& app)
 
 void readConfig(Application& app, std::string& dataPath)
 {
-    std::ifstream config("config.txt");
+    // Read as bytes, as on Linux: Windows' text mode would end the file at a Ctrl-Z.
+    std::ifstream config("config.txt", std::ios::binary);
     if (!config.is_open()) return;
     // Lines 1 and 2 with their line feeds; what follows them is never read.
     std::string bytes;

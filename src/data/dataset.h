@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/format.h"
+
 struct Application;
 
 // One field of the data file: its bytes as written, and its number or category code.
@@ -72,14 +74,8 @@ private:
 // Fills the dataset containers from a whole data file held in memory.
 void parseDataFile(Application& app, std::string_view bytes);
 
-// True when text begins with a byte from '0' to '9'.
-bool beginsWithDigit(std::string_view text);
-
 // True when some cell's text does not begin with a digit: its values are category codes.
 bool isCategorical(const CellList& cells);
-
-// The decimal number text begins with (digits, optional fraction, optional exponent), whatever the locale.
-double leadingNumber(std::string_view text);
 
 // The column's flip flag; false for a name without an entry.
 bool isFlipped(const Application& app, const std::string& name);

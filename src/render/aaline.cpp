@@ -1,14 +1,18 @@
 // aaline - anti-aliased lines written straight into a 32-bit surface, with aalineRGBA's integer arithmetic
 // The clipping, the special cases and the Wu loop follow SDL_gfx 2.0.25 step for step, so every pixel,
 // the order of overlapping writes and the quirks (the float slope, the anti-diagonal's weights) agree.
+// A band of rows gets exactly the writes of the whole line that fall into it, in the same order.
 
 #include "render/aaline.h"
 
 #include "render/plot.h"
 
+#ifndef _WIN32
 #include <SDL_gfxPrimitives.h>
+#endif
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -19,31 +23,17 @@
 namespace {
 
 constexpr Uint8 opaque = 255;
-// Where a line may write: the surface's pixels as 32-bit words and its clip edges as SDL_gfx holds them.
-struct Canvas {
-    Uint32* pixels;
-    std::ptrdiff_t stride;
-    Sint16 left;
-    Sint16 top;
-    Sint16 right;
-    Sint16 bottom;
-    // The channel bytes; a blend clears the unused byte, as SDL_gfx's does.
-    Uint32 channels;
-};
-
-// One line's colour in the surface's format, with the opacity of its unweighted pixels.
-struct Ink {
-    Uint32 colour;
-    Uint32 alpha;
-};
+using Canvas = LineCanvas;
+using Ink = LineInk;
 
 Sint16 wrap16(int value)
 {
     return static_cast<Sint16>(static_cast<std::uint16_t>(static_cast<unsigned>(value)));
 }
 
-// A float to 16 bits as the compiled library does it: to 32 bits with truncation, where anything out of
-// range or not a number becomes the lowest value, then the low 16 bits.
+// A float to 16 bits as the compiled library does it. SDL_gfx's C source casts the float to a 16-bit
+// int, which is undefined for values out of range; the compiled code truncates to 32 bits, where
+// anything out of range or not a number becomes the lowest value, and keeps the low 16 bits.
 Sint16 truncate16(float value)
 {
     const bool inRange = value >= -2147483648.0f && value < 2147483648.0f;
@@ -195,9 +185,34 @@ bool clipLine(const Canvas& canvas, Sint16& x1, Sint16& y1, Sint16& x2, Sint16& 
     }
 }
 
+// Carries of the Wu loop's 32-bit error accumulator, starting at 0, after k steps of erradj: the sum
+// wraps floor(k * erradj / 2^32) times. A step of 0 (the anti-diagonal) carries at every step, because
+// the loop's test for a carry is "not above the value before".
+int carriesAfter(int k, Uint32 erradj)
+{
+    if (erradj == 0) return k;
+    return static_cast<int>((static_cast<std::uint64_t>(k) * erradj) >> 32);
+}
+
+// The accumulator after k steps.
+Uint32 accumulatorAfter(int k, Uint32 erradj)
+{
+    return static_cast<Uint32>(static_cast<std::uint64_t>(k) * erradj);
+}
+
+// The fewest steps after which the loop has carried at least m times (m from 0 to 65536).
+int stepsToCarry(int m, Uint32 erradj)
+{
+    if (m <= 0) return 0;
+    if (erradj == 0) return m;
+    return static_cast<int>(((static_cast<std::uint64_t>(m) << 32) + erradj - 1) / erradj);
+}
+
 // Canvas and ink come by value: the pixel writes then cannot alias them, and they stay in registers.
-template <typename PairBlend>
-void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const Ink ink)
+// Banded draws only the pixels in the rows of band, in the order the whole line writes them; a line
+// drawn whole (Banded false) takes the same code with every row in the band.
+template <typename PairBlend, bool Banded>
+void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, const Ink ink, const RowBand band)
 {
     const PairBlend blend(ink.colour, canvas.channels);
     int xx0 = x1;
@@ -208,11 +223,17 @@ void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2
         std::swap(xx0, xx1);
         std::swap(yy0, yy1);
     }
+    // The line's rows inside the band.
+    const int first = Banded ? std::max(band.first, yy0) : yy0;
+    const int last = Banded ? std::min(band.last, yy1) : yy1;
+    if (Banded && first > last) return;
     int dx = xx1 - xx0;
     int dy = yy1 - yy0;
 
+    // Straight runs and the end pixels below are blended one pixel at a time through the portable blend,
+    // on both paths: there is no pair to put into one register.
     if (dx == 0) {
-        drawRun(canvas, pixelAt(canvas, x1, yy0), canvas.stride, dy + 1, ink);
+        drawRun(canvas, pixelAt(canvas, x1, first), canvas.stride, last - first + 1, ink);
         return;
     }
     if (dy == 0) {
@@ -223,20 +244,34 @@ void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2
     if (dx == dy) {
         const int xStep = x2 > x1 ? 1 : -1;
         const int yStep = y2 > y1 ? 1 : -1;
-        drawRun(canvas, pixelAt(canvas, x1, y1), yStep * canvas.stride + xStep, dx + 1, ink);
+        const std::ptrdiff_t step = yStep * canvas.stride + xStep;
+        // The run goes from the first point in its own direction; its pixels in the band are one stretch.
+        const int skipped = yStep > 0 ? first - y1 : y1 - last;
+        drawRun(canvas, pixelAt(canvas, x1, y1) + skipped * step, step, last - first + 1, ink);
         return;
     }
 
     const int xdir = dx >= 0 ? 1 : -1;
     dx = dx >= 0 ? dx : -dx;
     // The first pixel goes to the clipped first point, wherever the loop starts.
-    putPixel(canvas, pixelAt(canvas, x1, y1), ink.colour, ink.alpha);
-    Uint32 erracc = 0;
+    if (!Banded || (first <= y1 && y1 <= last)) putPixel(canvas, pixelAt(canvas, x1, y1), ink.colour, ink.alpha);
+    // Each loop writes pixels only within the box of the two clipped ends, which lies inside the clip
+    // rectangle, so SDL_gfx's clip test of every pixel can be left out: erradj is 2^32 * d / D truncated
+    // (d the short side, D the long one), so after the loop's D - 1 steps the carries, at most
+    // (D - 1) * d / D, stay below d, and the pair's second pixel reaches the clipped end's column or row
+    // at the most. The anti-diagonal, whose step wraps to 0, carries D - 1 times and so ends there too.
     if (dy > dx) {
+        // From 2^16 * dx / dy below 2^16, so the shift stays inside 32 bits.
         const Uint32 erradj = static_cast<Uint32>((static_cast<std::int64_t>(dx) << 16) / dy) << 16;
+        // Step i (1 to dy - 1) writes the two neighbours in row yy0 + i; the band's steps are one stretch.
+        const int firstStep = Banded ? std::max(first - yy0, 1) : 1;
+        const int lastStep = Banded ? std::min(last - yy0, dy - 1) : dy - 1;
+        const int walked = firstStep - 1;
+        Uint32 erracc = Banded ? accumulatorAfter(walked, erradj) : 0;
+        if (Banded) xx0 += carriesAfter(walked, erradj) * xdir;
         int x0pxdir = xx0 + xdir;
-        Uint32* row = pixelAt(canvas, 0, yy0);
-        while (--dy != 0) {
+        Uint32* row = pixelAt(canvas, 0, yy0 + walked);
+        for (int steps = lastStep - firstStep + 1; steps > 0; --steps) {
             const Uint32 before = erracc;
             erracc += erradj;
             if (erracc <= before) {
@@ -254,69 +289,153 @@ void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2
             }
         }
     } else {
-        // Along an anti-diagonal the step is 2^32, which wraps to 0: every step then rolls over, and the
-        // weights are 255 on the line and 0 below it.
+        // Along an anti-diagonal 2^16 * dy / dx is 2^16, and the step 2^32. SDL_gfx's C source shifts it
+        // in a 32-bit int, which is undefined; the compiled library's shift keeps the low 32 bits, 0, and
+        // so does this one: every step then carries, and the weights are 255 on the line and 0 below it.
         const Uint32 erradj = static_cast<Uint32>(((static_cast<std::int64_t>(dy) << 16) / dx) << 16);
-        Uint32* pixel = pixelAt(canvas, xx0, yy0);
-        while (--dx != 0) {
+        // Step i (1 to dx - 1) writes the pixel in row yy0 + carries and the one below it. The steps with
+        // both rows in the band come between those with only the lower one (at the band's top edge) and
+        // those with only the upper one (at its bottom edge); the pair at an edge is split, each pixel
+        // blended by itself, so no write reaches a row outside the band.
+        const int lastStep = dx - 1;
+        const int lowerOnlyFrom = Banded ? std::max(stepsToCarry(first - yy0 - 1, erradj), 1) : 1;
+        const int pairsFrom = Banded ? std::max(stepsToCarry(first - yy0, erradj), 1) : 1;
+        const int pairsTo = Banded ? std::min(stepsToCarry(last - yy0, erradj) - 1, lastStep) : lastStep;
+        const int upperOnlyTo = Banded ? std::min(stepsToCarry(last - yy0 + 1, erradj) - 1, lastStep) : lastStep;
+        const int walked = lowerOnlyFrom - 1;
+        Uint32 erracc = Banded ? accumulatorAfter(walked, erradj) : 0;
+        Uint32* pixel = pixelAt(canvas, xx0 + walked * xdir, yy0 + (Banded ? carriesAfter(walked, erradj) : 0));
+        const auto advance = [&]() {
             const Uint32 before = erracc;
             erracc += erradj;
             if (erracc <= before) pixel += canvas.stride;
             pixel += xdir;
-            const Uint32 wgt = erracc >> 24;
+            return erracc >> 24;
+        };
+        if (Banded) {
+            for (int step = lowerOnlyFrom; step < pairsFrom && step <= upperOnlyTo; ++step) {
+                const Uint32 wgt = advance();
+                putPixel(canvas, pixel + canvas.stride, ink.colour, weighted(ink.alpha, wgt));
+            }
+        }
+        for (int steps = pairsTo - pairsFrom + 1; steps > 0; --steps) {
+            const Uint32 wgt = advance();
             blend.pair(pixel, pixel + canvas.stride, weighted(ink.alpha, 255 - wgt), weighted(ink.alpha, wgt));
         }
+        if (Banded) {
+            for (int step = std::max(pairsTo + 1, pairsFrom); step <= upperOnlyTo; ++step) {
+                const Uint32 wgt = advance();
+                putPixel(canvas, pixel, ink.colour, weighted(ink.alpha, 255 - wgt));
+            }
+        }
     }
-    putPixel(canvas, pixelAt(canvas, x2, y2), ink.colour, ink.alpha);
+    if (!Banded || (first <= y2 && y2 <= last)) putPixel(canvas, pixelAt(canvas, x2, y2), ink.colour, ink.alpha);
 }
 
 }  // namespace
 
 bool ownsLineSurface(const SDL_Surface* surface)
 {
+    // Nothing to write into: no surface, or one whose pixels SDL has not mapped.
     if (surface == nullptr || surface->pixels == nullptr || surface->format == nullptr) return false;
+    // Its pixels are only there while it is locked; aalineRGBA locks it around the line.
     if (SDL_MUSTLOCK(surface)) return false;
     const SDL_PixelFormat& format = *surface->format;
-    if (format.BytesPerPixel != 4 || format.Amask != 0 || surface->pitch % 4 != 0) return false;
-    // SDL_gfx keeps the clip edges in 16 bits; wider surfaces would wrap them.
+    // The blends read and write whole 32-bit pixels and clear the unused byte; SDL_gfx blends an alpha
+    // channel by a rule of its own.
+    if (format.BytesPerPixel != 4 || format.Amask != 0) return false;
+    // Every row, and so every pixel, must start on a 32-bit boundary for the words to be read as such; a
+    // surface made over unaligned memory is drawn by aalineRGBA, which reads it byte by byte.
+    if (surface->pitch % 4 != 0 || reinterpret_cast<std::uintptr_t>(surface->pixels) % alignof(Uint32) != 0) {
+        return false;
+    }
+    // The clip edges must fit SDL_gfx's 16 bits.
     if (surface->w > largestCoordinate || surface->h > largestCoordinate) return false;
+    // Each colour a whole byte of the word, as the blends take them apart.
     const auto byteChannel = [](Uint32 mask, Uint8 shift) { return shift % 8 == 0 && mask == (0xffu << shift); };
     return byteChannel(format.Rmask, format.Rshift) && byteChannel(format.Gmask, format.Gshift) &&
            byteChannel(format.Bmask, format.Bshift);
 }
 
-void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
-                         Uint8 alpha, BlendPath path)
+LinePen::LinePen(SDL_Surface* surface, SDL_Color colour, Uint8 alpha, LineDrawer drawer, BlendPath path,
+                 RowBand band)
+    : surface_(surface), colour_(colour), alpha_(alpha), band_(band), way_(Way::Nothing), canvas_{}, ink_{}
 {
-    if (!ownsLineSurface(surface)) {
-        aalineRGBA(surface, x1, y1, x2, y2, colour.r, colour.g, colour.b, alpha);
+    if (drawer == LineDrawer::AalineRGBA || !ownsLineSurface(surface)) {
+        // SDL_gfx draws the whole line; a caller with bands draws such a surface on one thread.
+        assert(band.first == everyRow.first && band.last == everyRow.last);
+        way_ = Way::Reference;
         return;
     }
     const SDL_Rect& clip = surface->clip_rect;
     if (clip.w == 0 || clip.h == 0) return;
     const SDL_PixelFormat& format = *surface->format;
-    const Canvas canvas = {static_cast<Uint32*>(surface->pixels),
-                           surface->pitch / 4,
-                           clip.x,
-                           clip.y,
-                           wrap16(clip.x + clip.w - 1),
-                           wrap16(clip.y + clip.h - 1),
-                           format.Rmask | format.Gmask | format.Bmask};
-    if (!clipLine(canvas, x1, y1, x2, y2)) return;
-    const Ink ink = {SDL_MapRGB(surface->format, colour.r, colour.g, colour.b), alpha};
+    canvas_ = {static_cast<Uint32*>(surface->pixels),
+               surface->pitch / 4,
+               clip.x,
+               clip.y,
+               wrap16(clip.x + clip.w - 1),
+               wrap16(clip.y + clip.h - 1),
+               format.Rmask | format.Gmask | format.Bmask};
+    ink_ = {SDL_MapRGB(surface->format, colour.r, colour.g, colour.b), alpha};
+    const bool whole = band.first <= canvas_.top && band.last >= canvas_.bottom;
 #if defined(__SSE2__)
     if (path == BlendPath::Sse2) {
-        drawClipped<PairBlendSse2>(canvas, x1, y1, x2, y2, ink);
+        way_ = whole ? Way::Sse2Whole : Way::Sse2Banded;
         return;
     }
 #else
+    // Asking for SSE2 in a build without it gives the portable blend, and so the same bytes.
     (void)path;
 #endif
-    drawClipped<PairBlendPortable>(canvas, x1, y1, x2, y2, ink);
+    way_ = whole ? Way::PortableWhole : Way::PortableBanded;
+}
+
+void LinePen::draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const
+{
+    if (way_ == Way::Reference) {
+#ifdef _WIN32
+        // The Windows build has no SDL_gfx to hand such a surface to: the line is not drawn. The screen is
+        // asked for at 32 bits, which this drawer takes; should SDL give one of another format, or one that
+        // must be locked, the plot shows without its lines.
+        (void)x1, (void)y1, (void)x2, (void)y2;
+#else
+        aalineRGBA(surface_, x1, y1, x2, y2, colour_.r, colour_.g, colour_.b, alpha_);
+#endif
+        return;
+    }
+    if (way_ == Way::Nothing) return;
+    // Every band clips the whole line against the whole clip rectangle, so every band draws the same
+    // line; clipping against the band itself would move the ends through the float slope.
+    if (!clipLine(canvas_, x1, y1, x2, y2)) return;
+    switch (way_) {
+#if defined(__SSE2__)
+    case Way::Sse2Whole:
+        drawClipped<PairBlendSse2, false>(canvas_, x1, y1, x2, y2, ink_, band_);
+        return;
+    case Way::Sse2Banded:
+        drawClipped<PairBlendSse2, true>(canvas_, x1, y1, x2, y2, ink_, band_);
+        return;
+#endif
+    case Way::PortableWhole:
+        drawClipped<PairBlendPortable, false>(canvas_, x1, y1, x2, y2, ink_, band_);
+        return;
+    case Way::PortableBanded:
+        drawClipped<PairBlendPortable, true>(canvas_, x1, y1, x2, y2, ink_, band_);
+        return;
+    default:
+        return;
+    }
 }
 
 void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
-                         Uint8 alpha)
+                         Uint8 alpha, BlendPath path, RowBand band)
 {
-    drawAntialiasedLine(surface, x1, y1, x2, y2, colour, alpha, BlendPath::Sse2);
+    LinePen(surface, colour, alpha, LineDrawer::Own, path, band).draw(x1, y1, x2, y2);
+}
+
+void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
+                         Uint8 alpha, LineDrawer drawer, RowBand band)
+{
+    LinePen(surface, colour, alpha, drawer, BlendPath::Sse2, band).draw(x1, y1, x2, y2);
 }

@@ -1,20 +1,79 @@
 // aaline - the anti-aliased line drawer of every line the plot draws: SDL_gfx's aalineRGBA, bit for bit
 // On 32-bit surfaces with byte channels and no alpha channel it writes the pixels itself; any other
-// surface goes to aalineRGBA, which stays the reference.
+// surface goes to aalineRGBA, which stays the reference. A line can be drawn one band of rows at a time.
 #pragma once
 
 #include <SDL.h>
 
-// How the drawer blends its pixels: plain integer arithmetic, or SSE2 where the build has it.
+#include <cstddef>
+#include <limits>
+
+// How the drawer blends a step's two pixels: plain integer arithmetic, or SSE2 where the build has it
+// (the portable blend otherwise). Both give the same bytes.
 enum class BlendPath { Portable, Sse2 };
+
+// Which code draws the lines: ours, or SDL_gfx's aalineRGBA, the reference ours reproduces.
+enum class LineDrawer { Own, AalineRGBA };
+
+// Rows from first to last, both included: the only rows a drawing may write.
+struct RowBand {
+    int first;
+    int last;
+};
+
+// Every row: the band of a line drawn whole.
+inline constexpr RowBand everyRow = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 
 // True when the drawer writes the surface's pixels itself rather than handing the line to aalineRGBA.
 bool ownsLineSurface(const SDL_Surface* surface);
 
-// The line aalineRGBA draws from (x1, y1) to (x2, y2), blended through the given path.
-void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
-                         Uint8 alpha, BlendPath path);
+// Where the drawer writes a surface's lines: its pixels as 32-bit words and its clip edges as SDL_gfx
+// holds them.
+struct LineCanvas {
+    Uint32* pixels;
+    std::ptrdiff_t stride;
+    Sint16 left;
+    Sint16 top;
+    Sint16 right;
+    Sint16 bottom;
+    // The channel bytes; a blend clears the unused byte, as SDL_gfx's does.
+    Uint32 channels;
+};
 
-// The same through the fastest path of this build.
+// A line's colour in the surface's format, with the opacity of its unweighted pixels.
+struct LineInk {
+    Uint32 colour;
+    Uint32 alpha;
+};
+
+// Lines of one colour and alpha on one surface, through one drawer and into one band: what the lines of
+// a phase share is looked up once. The surface must not change while the pen is used.
+class LinePen {
+public:
+    LinePen(SDL_Surface* surface, SDL_Color colour, Uint8 alpha, LineDrawer drawer, BlendPath path, RowBand band);
+
+    // The pixels in the band of the line aalineRGBA draws from (x1, y1) to (x2, y2).
+    void draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const;
+
+private:
+    // Nothing: an empty clip rectangle. Reference: aalineRGBA. Whole: ours, with every row of the clip
+    // rectangle in the band. Banded: ours, some rows left out.
+    enum class Way { Nothing, Reference, PortableWhole, PortableBanded, Sse2Whole, Sse2Banded };
+
+    SDL_Surface* surface_;
+    SDL_Color colour_;
+    Uint8 alpha_;
+    RowBand band_;
+    Way way_;
+    LineCanvas canvas_;
+    LineInk ink_;
+};
+
+// The pixels in band of the line aalineRGBA draws from (x1, y1) to (x2, y2), blended through the given
+// path. Only a surface the drawer owns can be drawn in bands; any other takes every row.
 void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
-                         Uint8 alpha);
+                         Uint8 alpha, BlendPath path, RowBand band = everyRow);
+
+// The same through the drawer chosen: aalineRGBA itself, or ours through the fastest path of this build.
+void drawAntialiasedLine(SDL_Surface* surface, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2, SDL_Color colour,
+                         Uint8 alpha, LineDrawer drawer, RowBand band = everyRow);

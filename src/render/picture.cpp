@@ -3,7 +3,9 @@
 
 #include "render/plot.h"
 
+#ifndef _WIN32
 #include <png.h>
+#endif
 
 #include <cstring>
 
@@ -39,6 +41,8 @@ RgbImage surfaceRgb(SDL_Surface* surface)
     return image;
 }
 
+#ifndef _WIN32
+// The Windows build has no libpng; there the viewer writes no picture (see writeFindings).
 std::string encodePng(const RgbImage& image, std::string& failure)
 {
     png_image png;
@@ -64,3 +68,4 @@ std::string encodePng(const RgbImage& image, std::string& failure)
     bytes.resize(size);
     return bytes;
 }
+#endif

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_ttf.h>
+#include "render/text_library.h"
 
 #include <cstddef>
 #include <cstdint>

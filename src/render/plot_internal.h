@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/dataset.h"
+#include "render/aaline.h"
+#include "render/draw_threads.h"
 #include "render/plot.h"
 
 // One shown axis as a frame draws it, its column's containers looked up once; null where absent.
@@ -24,16 +26,19 @@ struct ShownAxis {
     std::int64_t x;
 };
 
-// What every part of one frame shares: the shown axes left to right and each record's filter answer.
+// What every part of one frame shares: the shown axes left to right, each record's filter answer, and
+// the row of every passing record on every shown axis (rows[k][r] for shown axis k; 0 for the others).
 struct FramePlan {
     std::vector<ShownAxis> shown;
     std::vector<std::uint8_t> passing;
+    std::vector<std::vector<Sint16>> rows;
 };
 
 // The slot at index in axes with its column's containers, standing at x.
 ShownAxis resolveAxis(const Application& app, std::size_t index, std::int64_t x);
 
-// Resolves the shown axes and evaluates both filters for every record, once per frame.
+// Resolves the shown axes, evaluates both filters for every record and places the passing records on
+// every shown axis, once per frame.
 FramePlan planFrame(const Application& app);
 
 // True when record r passes both the all-of and the any-of test in this frame.
@@ -54,19 +59,44 @@ std::int64_t nameLeft(const Application& app, std::int64_t x, int w);
 // The alpha of a line that covers what lies beneath it: the drawer stores its pixels rather than blending.
 constexpr Uint8 opaque = 255;
 
-// An anti-aliased line on screen, its ends passed through toPixel; every line of the plot goes through it.
+// A pen for lines of the colour and alpha on screen, through the Application's drawer, into band.
+LinePen linePen(const Application& app, SDL_Color colour, Uint8 alpha, RowBand band = everyRow);
+
+// An anti-aliased line of the pen, its ends passed through toPixel; every line of the plot goes through it.
+void drawLine(const LinePen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+
+// One line on screen with a pen of its own.
 void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
               SDL_Color colour, Uint8 alpha);
+
+// Runs a phase of line drawing to its end: on the Application's drawing threads, each in its band of
+// the plot's rows, or on this thread over every row when it has none or the screen goes to aalineRGBA.
+void runLinePhase(const Application& app, LinePhase phase);
+
+// runLinePhase of draw(band), a callable drawing the phase's lines into band.
+template <typename Draw>
+void drawInBands(const Application& app, const Draw& draw)
+{
+    const auto call = [](const void* context, RowBand band) { (*static_cast<const Draw*>(context))(band); };
+    runLinePhase(app, {call, &draw});
+}
 
 // A range mark at x: the line between the two rows, then a 5-pixel tick across each end.
 void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,
                    SDL_Color colour);
 
-// Draws the segments of every passing record from shown axis k (left) to shown axis k + 1 (right).
+// Draws the segments of every passing record from shown axis k (left) to shown axis k + 1 (right), as
+// one phase of line drawing.
 void drawRecordSegments(const Application& app, const FramePlan& frame, int ordinal);
 
 // Draws record r across all shown axes in colour at alpha 70, without testing the filters.
 void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour);
+
+// The pen of highlighted polylines in colour, into band.
+LinePen highlightPen(const Application& app, SDL_Color colour, RowBand band);
+
+// Draws record r across all shown axes with the pen, without testing the filters.
+void drawHighlightedPolyline(const LinePen& pen, const Application& app, const FramePlan& frame, std::size_t r);
 
 // Draws the hover band, the swap target or the value read-out with the range under way.
 void drawPointerFeedback(const Application& app, const FramePlan& frame);

@@ -28,12 +28,14 @@ void drawHoverBand(const Application& app, const FramePlan& frame, const ShownAx
 
     if (axis.cells != nullptr) {
         const CellList& cells = *axis.cells;
-        for (std::size_t r = 0; r < cells.size(); ++r) {
-            const double q = percentOn(axis, cells[r].value);
-            if (lo <= q && q <= hi && recordPasses(frame, r)) {
-                drawHighlightedPolyline(app, frame, r, app.brightGreen);
+        // The lit records' polylines are one phase of line drawing.
+        drawInBands(app, [&](RowBand band) {
+            const LinePen pen = highlightPen(app, app.brightGreen, band);
+            for (std::size_t r = 0; r < cells.size(); ++r) {
+                const double q = percentOn(axis, cells[r].value);
+                if (lo <= q && q <= hi && recordPasses(frame, r)) drawHighlightedPolyline(pen, app, frame, r);
             }
-        }
+        });
     }
     drawReadout(app, bandReadoutText(app, name, lo, hi));
     drawLine(app, axis.x, toPixel(percentToY(app, name, lo)), axis.x, toPixel(percentToY(app, name, hi)),

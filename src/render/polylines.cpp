@@ -21,24 +21,36 @@ void drawRecordSegments(const Application& app, const FramePlan& frame, int ordi
     const ShownAxis& right = frame.shown[k + 1];
     if (left.cells == nullptr || right.cells == nullptr) return;
 
-    const CellList& leftCells = *left.cells;
-    const CellList& rightCells = *right.cells;
-    for (std::size_t r = 0; r < leftCells.size(); ++r) {
-        // A record beyond the right column's length has no segment into it.
-        if (r >= rightCells.size() || !recordPasses(frame, r)) continue;
-        drawLine(app, left.x, valueRowOn(app, left, leftCells[r].value), right.x,
-                 valueRowOn(app, right, rightCells[r].value), recordColour, recordAlpha);
-    }
+    const std::vector<Sint16>& leftRows = frame.rows[k];
+    const std::vector<Sint16>& rightRows = frame.rows[k + 1];
+    drawInBands(app, [&](RowBand band) {
+        const LinePen pen = linePen(app, recordColour, recordAlpha, band);
+        for (std::size_t r = 0; r < leftRows.size(); ++r) {
+            // A record beyond the right column's length has no segment into it.
+            if (r >= rightRows.size() || !recordPasses(frame, r)) continue;
+            drawLine(pen, left.x, leftRows[r], right.x, rightRows[r]);
+        }
+    });
 }
 
 void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std::size_t r, SDL_Color colour)
+{
+    drawHighlightedPolyline(highlightPen(app, colour, everyRow), app, frame, r);
+}
+
+LinePen highlightPen(const Application& app, SDL_Color colour, RowBand band)
+{
+    return linePen(app, colour, highlightAlpha, band);
+}
+
+void drawHighlightedPolyline(const LinePen& pen, const Application& app, const FramePlan& frame, std::size_t r)
 {
     for (std::size_t k = 0; k + 1 < frame.shown.size(); ++k) {
         const ShownAxis& left = frame.shown[k];
         const ShownAxis& right = frame.shown[k + 1];
         if (left.cells == nullptr || right.cells == nullptr) continue;
         if (r >= left.cells->size() || r >= right.cells->size()) continue;
-        drawLine(app, left.x, valueRowOn(app, left, (*left.cells)[r].value), right.x,
-                 valueRowOn(app, right, (*right.cells)[r].value), colour, highlightAlpha);
+        drawLine(pen, left.x, valueRowOn(app, left, (*left.cells)[r].value), right.x,
+                 valueRowOn(app, right, (*right.cells)[r].value));
     }
 }

@@ -1,7 +1,6 @@
 // startup_test - config.txt's window size and data path, and what construction and start-up leave
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +9,25 @@
 #include <string>
 
 #include "fixture.h"
+#include "render/text_library.h"
+
+namespace {
+
+// The height of a line of text in the font, as the text drawing measures it; -1 when it cannot.
+int lineHeight(TTF_Font* font)
+{
+    int width = 0;
+    int height = 0;
+    return TTF_SizeUTF8(font, "Ag", &width, &height) == 0 ? height : -1;
+}
+
+#ifdef _WIN32
+constexpr bool fileNamesDropTrailingBlanks = true;
+#else
+constexpr bool fileNamesDropTrailingBlanks = false;
+#endif
+
+}  // namespace
 
 TEST(StartUp, WindowSizeComesFromTheFirstConfigLine)
 {
@@ -77,7 +95,8 @@ TEST(StartUp, SecondConfigLineIsTheWholeDataPath)
         {"800 600\ndata.csv\nother.csv\n", "data.csv", "data.csv", true},
         // Blanks belong to the path, trailing ones included.
         {"800 600\ndata.csv  \n", "data.csv  ", "data.csv  ", true},
-        {"800 600\ndata.csv  \n", "data.csv", "data.csv  ", false},
+        // Windows drops trailing blanks from file names: there that path names data.csv.
+        {"800 600\ndata.csv  \n", "data.csv", "data.csv  ", fileNamesDropTrailingBlanks},
         {"800 600\n d.csv\n", " d.csv", " d.csv", true},
         {"800 600\nsub dir/d.csv\n", "sub dir/d.csv", "sub dir/d.csv", true},
         // A broken size line still leaves the path to line 2.
@@ -223,10 +242,10 @@ TEST_F(StartedViewer, SetsPaletteDragValuesCaptionAndFonts)
     TTF_Font* at11 = TTF_OpenFont("tahoma.ttf", 11);
     ASSERT_NE(at13, nullptr);
     ASSERT_NE(at11, nullptr);
-    ASSERT_NE(TTF_FontHeight(at13), TTF_FontHeight(at11));
-    EXPECT_EQ(TTF_FontHeight(app->uiFont), TTF_FontHeight(at13));
-    EXPECT_EQ(TTF_FontHeight(app->labelFont), TTF_FontHeight(at11));
-    EXPECT_EQ(TTF_FontHeight(app->readoutFont), TTF_FontHeight(at13));
+    ASSERT_NE(lineHeight(at13), lineHeight(at11));
+    EXPECT_EQ(lineHeight(app->uiFont), lineHeight(at13));
+    EXPECT_EQ(lineHeight(app->labelFont), lineHeight(at11));
+    EXPECT_EQ(lineHeight(app->readoutFont), lineHeight(at13));
     TTF_CloseFont(at13);
     TTF_CloseFont(at11);
 }

@@ -118,6 +118,11 @@ TEST(Loader, TurnsSmallFilesIntoColumns)
         {"no final line end", "kind,size\nx,30\ny,25\nx,41", kindSize},
         {"CR LF line ends", "kind,size\r\nx,30\r\ny,25\r\nx,41\r\n", kindSize},
         {"CR LF, no final line end", "kind,size\r\nx,30\r\ny,25\r\nx,41", kindSize},
+        // Read as bytes on every system: Windows' text mode would end the file at the Ctrl-Z.
+        {"a Ctrl-Z byte is a field's byte", "kind,size\nx,30\ny\x1A,25\nx,41\n",
+         "axes \"kind\" \"size\"\n"
+         "\"kind\" [0 1] \"x\"=0 \"y\\x1A\"=1 \"x\"=0\n"
+         "\"size\" [25 41] \"30\"=30 \"25\"=25 \"41\"=41\n"},
         {"empty lines between records", "kind,size\nx,30\n\ny,25\n\n\nx,41\n\n", kindSize},
         {"a line of commas only", "kind,size\nx,30\n,,,\ny,25\nx,41\n", kindSize},
         {"header order is axis order, maps are in name order", "b,a,c\n1,x,2\n",
@@ -246,6 +251,10 @@ TEST(Loader, LogsTheOpeningAndTheEndOfLoading)
         {longPath, Made::Nothing, "Data file \"" + longPath + "\" opened = false\n"},
     };
     for (const Case& c : cases) {
+#ifdef _WIN32
+        // The Windows runtime makes no symbolic links.
+        if (c.made == Made::SymlinkLoop) continue;
+#endif
         WorkingDirectory directory;
         switch (c.made) {
         case Made::File: writeFile(c.path, "a\n1\n"); break;

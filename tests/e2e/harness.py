@@ -92,14 +92,23 @@ class Viewer:
         """Starts the viewer with the mouse parked in the screen's far corner, so that no pointer left by an
         earlier case lands in the new window; each case then puts the mouse where it needs it."""
         self.xserver.park_pointer()
-        env = dict(self.xserver.env, **(extra_env or {}))
+        env = dict(self.xserver.env, **self.own_environment(), **(extra_env or {}))
         self.output = open(os.path.join(self.directory, "output.txt"), "wb")
-        self.process = start_process([viewer_binary()], cwd=self.directory, env=env,
+        self.process = start_process(self.command(), cwd=self.directory, env=env,
                                      stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT)
         return self
 
-    def viewer_pid(self):
-        """The process id of the viewer itself, whose window the tests look for."""
+    # What a viewer of another build changes: how it is started, and how its window is found.
+    window_timeout = STEP_TIMEOUT
+
+    def command(self):
+        return [viewer_binary()]
+
+    def own_environment(self):
+        return {}
+
+    def window_pid(self):
+        """The process id the window names as its own."""
         return self.process.pid
 
     def wait_window(self):
@@ -108,10 +117,9 @@ class Viewer:
             if self.process.poll() is not None:
                 raise AssertionError(f"the viewer ended with {self.process.returncode} before its window appeared; "
                                      f"log: {self.log()!r}; output: {self.output_text()!r}")
-            pid = self.viewer_pid()
-            windows = self.xserver.windows_named(CAPTION, pid) if pid is not None else []
+            windows = self.xserver.windows_named(CAPTION, self.window_pid())
             return windows[0] if len(windows) == 1 else None
-        self.window = wait_until(found, STEP_TIMEOUT, "the viewer's window")
+        self.window = wait_until(found, self.window_timeout, "the viewer's window")
         x, y, width, height = self.geometry()
         self.origin, self.size = (x, y), (width, height)
         self.xserver.xdotool("windowfocus", "--sync", self.window)
@@ -262,13 +270,14 @@ class LaunchedViewer(Viewer):
                                      stderr=subprocess.STDOUT)
         return self
 
-    def viewer_pid(self):
+    def window_pid(self):
+        """The viewer is the launcher's one child; until it runs, the launcher's own id, which names no window."""
         try:
             with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as children:
                 pids = children.read().split()
         except FileNotFoundError:
-            return None
-        return int(pids[0]) if len(pids) == 1 else None
+            pids = []
+        return int(pids[0]) if len(pids) == 1 else self.process.pid
 
     def run_directory(self):
         runs = os.listdir(os.path.join(self.state, "vindrasolek"))

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/wait.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "check_agreement.h"
+#include "child_process.h"
+#include "facts_report.h"
 #include "fixture.h"
+#include "expected_table.h"
 #include "launcher.h"
 
 namespace {
@@ -13,7 +22,7 @@ namespace {
 std::string finding(const char* name, const LineFinding& f)
 {
     if (f.count == 0) return "";
-    return std::string(" | ") + name + "=" + std::to_string(f.count) + "@" + std::to_string(f.first.line);
+    return std::string(" | ") + name + "=" + std::to_string(f.count) + "@" + std::to_string(f.firstLine);
 }
 
 // The facts in one line, so a row of the table can state them all.
@@ -25,11 +34,14 @@ std::string summary(const TableFacts& facts)
     if (facts.otherSeparator == ';') text += " | separator=;";
     if (facts.otherSeparator == '\t') text += " | separator=tab";
     if (facts.headerOnly) text += " | headerOnly";
-    for (const DuplicateName& d : facts.duplicates) text += " | duplicate " + d.name + "*" + std::to_string(d.count);
+    for (const CheckedColumn& c : facts.columns) {
+        if (c.places > 1) text += " | duplicate " + c.name + "*" + std::to_string(c.places);
+    }
     text += finding("emptyFields", facts.emptyFields) + finding("short", facts.shortLines) +
             finding("long", facts.longLines) + finding("quotedCommas", facts.quotedCommas);
-    for (const CategoricalColumn& c : facts.categorical) {
-        text += " | categorical " + c.name + "@" + std::to_string(c.first.line) + ":" + c.first.text + " " +
+    for (const CheckedColumn& c : facts.columns) {
+        if (c.firstOther.line == 0) continue;
+        text += " | categorical " + c.name + "@" + std::to_string(c.firstOther.line) + ":" + c.firstOther.text + " " +
                 std::to_string(c.digitValues) + "/" + std::to_string(c.values);
     }
     return text;
@@ -187,4 +199,245 @@ TEST_F(TableCheckFile, SaysWhyAFileCannotBeChecked)
         EXPECT_FALSE(checkTableFile(c.path, facts, error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(TableCheck, PrintsTheFilesBytesOnlyAsTerminalSafeText)
+{
+    // A name that retitles the terminal, a value that clears it, a value whose NUL would cut a C string.
+    const std::string bytes = std::string("\x1B]0;owned\x07,n,w\n") + "x\x1B[2J,1," + std::string("v\0tail", 6) + "\n";
+    const std::vector<std::string> lines = describeTable(checkTable(bytes));
+    const std::vector<std::string> expected = {
+        "column \"\\x1B]0;owned\\x07\" is categorical because its value \"x\\x1B[2J\" at line 2 does not begin "
+        "with a digit: its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers",
+        "column \"w\" is categorical because its value \"v\\x00tail\" at line 2 does not begin with a digit: its "
+        "texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers",
+    };
+    EXPECT_EQ(lines, expected);
+    for (const std::string& line : lines) {
+        for (const char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
+    }
+}
+
+TEST(TableCheck, AWideTableIsSummarisedInAFewLines)
+{
+    // 100,000 categorical columns and 7 names given twice: the first few are named, the rest counted.
+    std::string header;
+    std::string record;
+    for (int i = 0; i < 100000; ++i) {
+        header += "c" + std::to_string(i) + ",";
+        record += "x,";
+    }
+    for (int i = 0; i < 7; ++i) {
+        header += "r" + std::to_string(i) + ",r" + std::to_string(i) + ",";
+        record += "y,y,";
+    }
+    const std::vector<std::string> lines = describeTable(checkTable(header + "\n" + record + "\n"));
+    ASSERT_EQ(lines.size(), 2 * (describedColumns + 1));
+    EXPECT_EQ(lines[0].substr(0, 25), "the column name \"r0\" stan");
+    EXPECT_EQ(lines[describedColumns], "and the names of 2 more columns stand more than once in the header");
+    EXPECT_EQ(lines[describedColumns + 1].substr(0, 40), "column \"c0\" is categorical because its v");
+    EXPECT_EQ(lines.back(), "and 100002 more columns are categorical as well");
+}
+
+namespace {
+
+// A table of about three mebibytes: three reads of the check.
+std::string threeMebibytes()
+{
+    std::string bytes = "kind,size,note\n";
+    for (int r = 0; bytes.size() < (std::size_t(3) << 20); ++r) {
+        bytes += (r % 5 ? "a," : "b,") + std::to_string(r) + (r % 1000 == 999 ? ",,late\n" : ",1\n");
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(TableCheckFile, AFileCutShortOrFailingWhileCheckedEndsTheCheckWithoutASignal)
+{
+    const std::string bytes = threeMebibytes();
+    writeFile("t.csv", bytes);
+    struct Case {
+        const char* label;
+        const char* mode;
+        std::size_t n;
+        std::size_t piece;
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"fstat reports a mebibyte more than the file holds", "grow", std::size_t(1) << 20, 0, 0,
+         factsReport(checkTable(bytes))},
+        {"cut to 5000 bytes by another process after reads of 4096", "truncate", 5000, 4096, 0,
+         factsReport(checkTable(bytes.substr(0, 5000)))},
+        {"cut inside the second read of a mebibyte", "truncate", (std::size_t(3) << 19), 0, 0,
+         factsReport(checkTable(bytes.substr(0, std::size_t(3) << 19)))},
+        {"a read that fails after 5000 bytes", "fail", 5000, 0, 1, "cannot check: Input/output error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile("t.csv", bytes);
+        const ChildEnd end =
+            runChild({VINDRASOLEK_CHECK_CHILD, "t.csv"}, faultVariables(VINDRASOLEK_IO_FAULT_SHIM, "t.csv", c.mode, c.n, c.piece));
+        EXPECT_EQ(end.signal, 0);
+        EXPECT_EQ(end.exitCode, c.exitCode);
+        EXPECT_EQ(end.out, c.out);
+    }
+}
+
+TEST_F(TableCheckFile, MemoryIsFixedWhateverTheLengthOfALine)
+{
+    constexpr long long gigabyte = 1LL << 30;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's runtime keeps freed memory for a while and shadows what is used.
+    constexpr long limitKilobytes = 512 * 1024;
+    std::printf("sanitizer build: the check's peak is bounded by %ld KiB, not the plain build's\n", limitKilobytes);
+#else
+    constexpr long limitKilobytes = 32 * 1024;
+#endif
+    struct Case {
+        const char* label;
+        std::string start;
+        std::string report;
+    };
+    // Files of one gigabyte, mostly a hole that reads as NUL bytes.
+    const std::string nuls = "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00";
+    const std::string forty = nuls + nuls + nuls + nuls;
+    const Case cases[] = {
+        {"a header of one gigabyte-long name", "",
+         "header=1 records=0\nthe file has a header but no records: the axes will have nothing to show\n"},
+        {"one record of one gigabyte-long value", "a\n",
+         "header=1 records=1\ncolumn \"a\" is categorical because its value \"" + forty +
+             "...\" at line 2 does not begin with a digit: its texts are coded 0, 1, 2 ... in order of first "
+             "appearance, not read as numbers\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile("long.csv", c.start);
+        ASSERT_EQ(truncate("long.csv", gigabyte), 0);
+        const ChildEnd end = runChild({VINDRASOLEK_CHECK_CHILD, "long.csv"}, {});
+        EXPECT_EQ(end.exitCode, 0);
+        EXPECT_EQ(end.out, c.report);
+        EXPECT_LT(end.peakKilobytes, limitKilobytes);
+        std::printf("%s: peak %ld KiB\n", c.label, end.peakKilobytes);
+        std::filesystem::remove("long.csv");
+    }
+}
+
+TEST(TableCheckFiles, ReadsFilesWhoseSizeSaysNothingToTheirEnd)
+{
+    // Files under /proc and /sys report a size of 0 or of a page, whatever they hold.
+    for (const char* path : {"/proc/self/status", "/sys/devices/system/cpu/online"}) {
+        SCOPED_TRACE(path);
+        struct stat status {};
+        if (stat(path, &status) != 0) {
+            std::printf("%s is missing on this machine: not checked\n", path);
+            continue;
+        }
+        TableFacts facts;
+        std::string error;
+        ASSERT_TRUE(checkTableFile(path, facts, error)) << error;
+        EXPECT_FALSE(facts.empty);
+        EXPECT_GE(facts.headerFields, 1u);
+    }
+}
+
+namespace {
+
+// Tables of random bytes from the few that matter to the format, a header of a few names included.
+std::vector<std::string> randomTables(std::size_t count)
+{
+    const char alphabet[] = {',', ',', '\n', '\n', '\r', 'a', 'b', '1', '2', '"', ' ', '-', '.', 'e'};
+    std::vector<std::string> tables;
+    std::uint64_t state = 2024;
+    const auto next = [&state](std::uint64_t bound) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (state >> 33) % bound;
+    };
+    for (std::size_t t = 0; t < count; ++t) {
+        std::string bytes;
+        const std::size_t length = next(120);
+        for (std::size_t i = 0; i < length; ++i) bytes += alphabet[next(sizeof alphabet)];
+        tables.push_back(bytes);
+    }
+    return tables;
+}
+
+}  // namespace
+
+using CheckAndLoader = InWorkingDirectory;
+
+TEST_F(CheckAndLoader, AgreeOnColumnsKindsValuesAndRecords)
+{
+    std::vector<std::string> tables;
+    for (const TableCase& c : tableCases) tables.push_back(c.bytes);
+    for (std::string& random : randomTables(2000)) tables.push_back(std::move(random));
+    Application app;
+    std::uint64_t state = 7;
+    for (const std::string& bytes : tables) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        clearDataset(app);
+        parseDataFile(app, bytes);
+        const TableFacts whole = checkTable(bytes);
+        EXPECT_EQ(checkDifference(app, whole), "");
+        // The check fed in pieces of 0 to 9 bytes finds the same.
+        TableCheck check;
+        for (std::size_t at = 0; at < bytes.size();) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            const std::size_t length = (state >> 33) % 10;
+            check.feed(std::string_view(bytes).substr(at, length));
+            at += length;
+        }
+        const TableFacts pieces = check.finish();
+        EXPECT_EQ(checkDifference(app, pieces), "");
+        EXPECT_EQ(summary(pieces), summary(whole));
+    }
+}
+
+TEST_F(TableCheckFile, TheLauncherSaysInOneLineThatAPipeIsNotChecked)
+{
+    // The launcher with a named pipe as FILE: one line on stderr, then the viewer starts on the dummy
+    // driver, reads the table from the pipe and is ended by SIGTERM, which the launcher passes on.
+    std::filesystem::create_directory("state");
+    const std::string pipe = (std::filesystem::current_path() / "table.fifo").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t launcher = fork();
+    if (launcher == 0) {
+        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
+        setenv("XDG_STATE_HOME", (std::filesystem::current_path() / "state").c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        execl(VINDRASOLEK_LAUNCHER, VINDRASOLEK_LAUNCHER, pipe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(launcher, 0);
+    {
+        // The pipe opens for writing once the viewer's loader holds its other end; the check never opens
+        // it. Waiting without blocking keeps a launcher that never starts the viewer from hanging the test.
+        int writer = -1;
+        for (int waited = 0; waited < 600 && writer < 0; ++waited) {
+            writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer < 0) usleep(100000);
+        }
+        ASSERT_GE(writer, 0) << "the viewer never opened the pipe";
+        const std::string table = "a,b\n1,2\n";
+        EXPECT_EQ(write(writer, table.data(), table.size()), static_cast<ssize_t>(table.size()));
+        close(writer);
+    }
+    // The viewer has loaded its data when its log says so; the signal then ends both.
+    const auto viewerLoaded = [] {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it("state/vindrasolek", ec), end; !ec && it != end; it.increment(ec)) {
+            if (readFile((it->path() / "log.txt").string()).find("Data succesfully loaded") != std::string::npos) return true;
+        }
+        return false;
+    };
+    // A guard against a hang, not a measurement.
+    for (int waited = 0; waited < 600 && !viewerLoaded(); ++waited) usleep(100000);
+    EXPECT_TRUE(viewerLoaded());
+    kill(launcher, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
+    EXPECT_EQ(readFile("err.txt"),
+              "vindrasolek: " + pipe + " is not a regular file (a pipe or a terminal), so it is not checked\n");
 }

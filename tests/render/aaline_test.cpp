@@ -5,14 +5,17 @@
 #include <SDL_gfxPrimitives.h>
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "frame_states.h"
 #include "line_reference.h"
 #include "pixels.h"
 #include "render/aaline.h"
+#include "render/draw_threads.h"
 
 namespace {
 
@@ -34,6 +37,26 @@ const char* pathName(BlendPath path)
     failure << pathName(path) << ": " << describeDifference(comparison.difference) << "; saved as "
             << saveSurface(comparison.ours.get(), name) << " and "
             << saveSurface(comparison.reference.get(), name + "-aalineRGBA");
+    if (lines.size() <= 4) {
+        for (const LineCase& line : lines) failure << "\n  line " << describeLine(line);
+    }
+    return failure;
+}
+
+// Thread counts for the banded tests: one band, uneven bands, more threads than some plots have rows.
+constexpr int threadCounts[] = {1, 2, 3, 8, 13};
+
+// Passes when the lines drawn in bands by the threads leave the bytes aalineRGBA leaves.
+::testing::AssertionResult drawsInBandsLikeSdlGfx(SDL_Surface* start, const std::vector<LineCase>& lines,
+                                                  BlendPath path, DrawThreads& threads, int top, int bottom,
+                                                  const std::string& name)
+{
+    const LineComparison comparison = compareLinesInBands(start, lines, path, threads, top, bottom);
+    if (!comparison.difference.found) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << pathName(path) << ", " << threads.count() << " threads over rows " << top << " to " << bottom << ": "
+            << describeDifference(comparison.difference) << "; saved as " << saveSurface(comparison.ours.get(), name)
+            << " and " << saveSurface(comparison.reference.get(), name + "-aalineRGBA");
     if (lines.size() <= 4) {
         for (const LineCase& line : lines) failure << "\n  line " << describeLine(line);
     }
@@ -96,6 +119,31 @@ public:
 
     std::uint32_t seed() { return static_cast<std::uint32_t>(random_()); }
 
+    // A surface of up to 70 x 50 random bytes, half the time with a clip rectangle anywhere, partly or
+    // wholly outside the surface, or empty; SDL keeps what lies inside.
+    OwnedSurface sparseSurface()
+    {
+        const int w = between(1, 70);
+        const int h = between(1, 50);
+        OwnedSurface surface = newLineSurface(w, h);
+        fillBytes(surface.get(), seed());
+        if (between(0, 1) == 1) {
+            SDL_Rect clip = {static_cast<Sint16>(between(-5, w)), static_cast<Sint16>(between(-5, h)),
+                             static_cast<Uint16>(between(0, w + 5)), static_cast<Uint16>(between(0, h + 5))};
+            SDL_SetClipRect(surface.get(), &clip);
+        }
+        return surface;
+    }
+
+    // One to three lines against the clip rectangle.
+    std::vector<LineCase> fewLines(const SDL_Rect& clip)
+    {
+        std::vector<LineCase> lines;
+        const int count = between(1, 3);
+        for (int i = 0; i < count; ++i) lines.push_back(line(clip));
+        return lines;
+    }
+
 private:
     std::mt19937 random_;
     std::vector<SDL_Color> palette_;
@@ -108,6 +156,34 @@ std::vector<SDL_Color> viewerColours(const Application& app)
             app.lightGray, app.nearBlack, app.brightGreen, app.skyBlue, {255, 255, 255, 0}};
 }
 
+// A line by its ends.
+struct Shape {
+    const char* name;
+    Sint16 x1, y1, x2, y2;
+};
+// Every kind of line SDL_gfx tells apart, on a 40 x 30 surface.
+const Shape lineShapes[] = {
+    {"zero length", 20, 15, 20, 15},
+    {"horizontal to the right", 3, 10, 36, 10},
+    {"horizontal to the left", 36, 11, 3, 11},
+    {"vertical downwards", 7, 2, 7, 27},
+    {"vertical upwards", 8, 27, 8, 2},
+    {"down-right diagonal", 4, 3, 24, 23},
+    {"up-left diagonal", 24, 23, 4, 3},
+    {"anti-diagonal downwards", 30, 2, 8, 24},
+    {"anti-diagonal upwards", 8, 24, 30, 2},
+    {"steep", 10, 1, 17, 28},
+    {"steep leftwards", 17, 1, 10, 28},
+    {"shallow", 1, 8, 38, 19},
+    {"shallow upwards", 1, 19, 38, 8},
+    {"one step", 5, 5, 6, 5},
+    {"one pixel across", 5, 5, 6, 6},
+    {"one pixel up", 5, 6, 6, 5},
+    {"knight's move", 5, 5, 7, 6},
+    {"along the top edge", 0, 0, 39, 1},
+    {"along the right edge", 39, 0, 38, 29},
+    {"corner to corner", 0, 29, 39, 0},
+};
 // A test with a started viewer, for the palette and the frames.
 class LineExactness : public InWorkingDirectory {
 protected:
@@ -124,36 +200,10 @@ protected:
 
 TEST_F(LineExactness, EveryKindOfLineMatchesAtTheNamedAlphas)
 {
-    struct Shape {
-        const char* name;
-        Sint16 x1, y1, x2, y2;
-    };
-    const Shape shapes[] = {
-        {"zero length", 20, 15, 20, 15},
-        {"horizontal to the right", 3, 10, 36, 10},
-        {"horizontal to the left", 36, 11, 3, 11},
-        {"vertical downwards", 7, 2, 7, 27},
-        {"vertical upwards", 8, 27, 8, 2},
-        {"down-right diagonal", 4, 3, 24, 23},
-        {"up-left diagonal", 24, 23, 4, 3},
-        {"anti-diagonal downwards", 30, 2, 8, 24},
-        {"anti-diagonal upwards", 8, 24, 30, 2},
-        {"steep", 10, 1, 17, 28},
-        {"steep leftwards", 17, 1, 10, 28},
-        {"shallow", 1, 8, 38, 19},
-        {"shallow upwards", 1, 19, 38, 8},
-        {"one step", 5, 5, 6, 5},
-        {"one pixel across", 5, 5, 6, 6},
-        {"one pixel up", 5, 6, 6, 5},
-        {"knight's move", 5, 5, 7, 6},
-        {"along the top edge", 0, 0, 39, 1},
-        {"along the right edge", 39, 0, 38, 29},
-        {"corner to corner", 0, 29, 39, 0},
-    };
     const SDL_Rect clips[] = {{0, 0, 40, 30}, {5, 4, 20, 17}};
     std::uint32_t seed = 1;
     for (const SDL_Rect& clip : clips) {
-        for (const Shape& shape : shapes) {
+        for (const Shape& shape : lineShapes) {
             for (Uint8 alpha : namedAlphas) {
                 for (BlendPath path : bothPaths) {
                     SCOPED_TRACE(std::string(shape.name) + ", alpha " + std::to_string(alpha) + ", clip width " +
@@ -171,23 +221,50 @@ TEST_F(LineExactness, EveryKindOfLineMatchesAtTheNamedAlphas)
     }
 }
 
+// Drawn into a band of one row, a line changes that row as the whole line does and no other row: so
+// any cut into bands puts every write in its own band. Rows above and below the surface change nothing.
+TEST_F(LineExactness, EveryKindOfLineDrawnOneRowAtATimeGivesThatRowOfTheWholeLine)
+{
+    const SDL_Rect clips[] = {{0, 0, 40, 30}, {5, 4, 20, 17}};
+    std::uint32_t seed = 7;
+    for (const SDL_Rect& clip : clips) {
+        for (const Shape& shape : lineShapes) {
+            OwnedSurface start = newLineSurface(40, 30);
+            fillBytes(start.get(), ++seed);
+            SDL_Rect rect = clip;
+            SDL_SetClipRect(start.get(), &rect);
+            const LineCase line = {shape.x1, shape.y1, shape.x2, shape.y2, app->paleRed, 70};
+            const OwnedSurface whole = twinOf(start.get());
+            aalineRGBA(whole.get(), line.x1, line.y1, line.x2, line.y2, line.colour.r, line.colour.g, line.colour.b,
+                       line.alpha);
+            for (BlendPath path : bothPaths) {
+                for (int row = -1; row <= 30; ++row) {
+                    SCOPED_TRACE(std::string(shape.name) + ", clip width " + std::to_string(clip.w) + ", " +
+                                 pathName(path) + ", row " + std::to_string(row));
+                    const OwnedSurface banded = twinOf(start.get());
+                    drawAntialiasedLine(banded.get(), line.x1, line.y1, line.x2, line.y2, line.colour, line.alpha,
+                                        path, {row, row});
+                    for (int y = 0; y < 30; ++y) {
+                        SDL_Surface* expected = y == row ? whole.get() : start.get();
+                        for (int x = 0; x < 40; ++x) {
+                            ASSERT_EQ(rawPixel(banded.get(), x, y), rawPixel(expected, x, y))
+                                << "at (" << x << ", " << y << ")" << (y == row ? "" : ", outside the band");
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(LineExactness, SparseRandomLinesOnFreshSurfacesWithClipRectangles)
 {
     LineDice dice(12, viewerColours(*app));
     for (int trial = 0; trial < 20000; ++trial) {
-        const int w = dice.between(1, 70);
-        const int h = dice.between(1, 50);
-        OwnedSurface start = newLineSurface(w, h);
-        fillBytes(start.get(), dice.seed());
-        if (dice.between(0, 1) == 1) {
-            // Anywhere, partly or wholly outside the surface, or empty; SDL keeps what lies inside.
-            SDL_Rect clip = {static_cast<Sint16>(dice.between(-5, w)), static_cast<Sint16>(dice.between(-5, h)),
-                             static_cast<Uint16>(dice.between(0, w + 5)), static_cast<Uint16>(dice.between(0, h + 5))};
-            SDL_SetClipRect(start.get(), &clip);
-        }
-        std::vector<LineCase> lines;
-        const int count = dice.between(1, 3);
-        for (int i = 0; i < count; ++i) lines.push_back(dice.line(start->clip_rect));
+        OwnedSurface start = dice.sparseSurface();
+        const int w = start->w;
+        const int h = start->h;
+        const std::vector<LineCase> lines = dice.fewLines(start->clip_rect);
         for (BlendPath path : bothPaths) {
             SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(w) + " x " + std::to_string(h));
             ASSERT_TRUE(drawsLikeSdlGfx(start.get(), lines, path, "aaline-sparse"));
@@ -205,6 +282,54 @@ TEST_F(LineExactness, DenseLinesOnOneFrameSizedSurface)
         lines.push_back(dice.between(0, 4) == 0 ? dice.line(start->clip_rect) : dice.lineInside(1000, 400));
     }
     for (BlendPath path : bothPaths) EXPECT_TRUE(drawsLikeSdlGfx(start.get(), lines, path, "aaline-dense"));
+}
+
+TEST_F(LineExactness, SparseRandomLinesDrawnInBandsByThreads)
+{
+    std::vector<std::unique_ptr<DrawThreads>> pools;
+    for (int count : threadCounts) pools.push_back(std::make_unique<DrawThreads>(count));
+    LineDice dice(21, viewerColours(*app));
+    for (int trial = 0; trial < 4000; ++trial) {
+        OwnedSurface start = dice.sparseSurface();
+        const int w = start->w;
+        const int h = start->h;
+        const std::vector<LineCase> lines = dice.fewLines(start->clip_rect);
+        // The rows that are cut into bands: anywhere on, around or off the surface, even none.
+        const int top = dice.between(-3, h + 2);
+        const int bottom = dice.between(top - 2, h + 3);
+        for (const auto& pool : pools) {
+            for (BlendPath path : bothPaths) {
+                SCOPED_TRACE("trial " + std::to_string(trial) + ", " + std::to_string(w) + " x " + std::to_string(h));
+                ASSERT_TRUE(drawsInBandsLikeSdlGfx(start.get(), lines, path, *pool, top, bottom, "aaline-sparse-bands"));
+            }
+        }
+    }
+}
+
+TEST_F(LineExactness, DenseLinesDrawnInBandsByThreads)
+{
+    LineDice dice(43, viewerColours(*app));
+    OwnedSurface start = newLineSurface(1000, 400);
+    fillBytes(start.get(), dice.seed());
+    std::vector<LineCase> lines;
+    for (int i = 0; i < 3000; ++i) {
+        lines.push_back(dice.between(0, 4) == 0 ? dice.line(start->clip_rect) : dice.lineInside(1000, 400));
+    }
+    struct Rows {
+        int top;
+        int bottom;
+    };
+    // The plot band of a 400-row window; 13 rows, one per band of 13 threads; 4 rows for up to 13 threads.
+    const Rows cuts[] = {{20, 320}, {100, 112}, {200, 203}};
+    for (int count : threadCounts) {
+        DrawThreads threads(count);
+        for (const Rows& rows : cuts) {
+            for (BlendPath path : bothPaths) {
+                EXPECT_TRUE(drawsInBandsLikeSdlGfx(start.get(), lines, path, threads, rows.top, rows.bottom,
+                                                   "aaline-dense-bands"));
+            }
+        }
+    }
 }
 
 TEST_F(LineExactness, OtherByteOrdersOfThirtyTwoBitsMatchToo)
@@ -259,101 +384,61 @@ TEST_F(LineExactness, SurfacesTheDrawerDoesNotTakeAreLeftToSdlGfx)
     EXPECT_FALSE(ownsLineSurface(nullptr));
 }
 
-namespace {
-
-// 300 records on numeric columns of several spans, a categorical one, and a short last column.
-std::string frameTable()
+// A surface over memory that does not start on a 32-bit boundary goes to aalineRGBA, pitch aligned or not.
+TEST_F(LineExactness, ASurfaceOverUnalignedMemoryIsLeftToSdlGfx)
 {
-    const char* const moods[] = {"calm", "keen", "wary", "bold", "shy"};
-    std::mt19937 random(99);
-    const auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
-    std::string csv = "width,height,mood,weight,year,tail\n";
-    for (int r = 0; r < 300; ++r) {
-        csv += std::to_string(pick(500)) + "," + std::to_string(pick(20)) + "." + std::to_string(pick(10)) + "," +
-               moods[pick(5)] + "," + std::to_string(pick(100000)) + "," + std::to_string(1990 + pick(30));
-        if (r < 280) csv += "," + std::to_string(pick(40));
-        csv += "\n";
+    constexpr int w = 30;
+    constexpr int h = 20;
+    constexpr int pitch = w * 4;
+    std::vector<Uint8> oursBytes(pitch * h + 1);
+    std::vector<Uint8> referenceBytes(pitch * h + 1);
+    const auto overBytes = [&](std::vector<Uint8>& bytes) {
+        return OwnedSurface(SDL_CreateRGBSurfaceFrom(bytes.data() + 1, w, h, 32, pitch, screenLayout.r, screenLayout.g,
+                                                     screenLayout.b, 0),
+                            SDL_FreeSurface);
+    };
+    const OwnedSurface ours = overBytes(oursBytes);
+    const OwnedSurface reference = overBytes(referenceBytes);
+    ASSERT_NE(ours, nullptr);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(reinterpret_cast<std::uintptr_t>(ours->pixels) % 4, 0u);
+    EXPECT_FALSE(ownsLineSurface(ours.get()));
+    fillBytes(ours.get(), 5);
+    fillBytes(reference.get(), 5);
+    LineDice dice(91, viewerColours(*app));
+    for (int i = 0; i < 40; ++i) {
+        const LineCase line = dice.line(ours->clip_rect);
+        drawAntialiasedLine(ours.get(), line.x1, line.y1, line.x2, line.y2, line.colour, line.alpha, BlendPath::Sse2);
+        aalineRGBA(reference.get(), line.x1, line.y1, line.x2, line.y2, line.colour.r, line.colour.g, line.colour.b,
+                   line.alpha);
     }
-    return csv;
+    EXPECT_EQ(oursBytes, referenceBytes);
 }
 
-}  // namespace
-
-// The reference frames come from the same drawPlot on a twin of the screen with an alpha channel: the
-// drawer leaves such a surface to aalineRGBA, and its colour channels blend exactly as the screen's do.
+// The reference frames come from the same drawPlot with every line handed to aalineRGBA, on the same
+// screen: every byte of the two frames must agree.
 TEST_F(LineExactness, DrawPlotFramesAreTheFramesOfAalineRGBA)
 {
     app.reset();
-    app = startViewer({frameTable()});
+    app = startViewer({frameStatesTable()});
     ASSERT_NE(app->uiFont, nullptr);
     SDL_Surface* screen = app->screen;
     ASSERT_TRUE(ownsLineSurface(screen));
-    const SDL_PixelFormat& format = *screen->format;
-    OwnedSurface reference(SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 32, format.Rmask, format.Gmask,
-                                                format.Bmask, ~(format.Rmask | format.Gmask | format.Bmask)),
-                           SDL_FreeSurface);
-    ASSERT_NE(reference, nullptr);
-    ASSERT_FALSE(ownsLineSurface(reference.get()));
 
-    const auto percentValue = [&](const std::string& name, double percent) {
-        return valueAtPercent(app->columnRanges.at(name), percent);
-    };
-    const auto slotOf = [&](const std::string& name) {
-        for (std::size_t i = 0; i < app->axes.size(); ++i) {
-            if (app->axes[i].name == name) return static_cast<std::int32_t>(i);
-        }
-        return -1;
-    };
-    const auto mouseOn = [&](const std::string& name, int y) {
-        app->mouseX = static_cast<std::uint32_t>(axisX(*app, name) + 2);
-        app->mouseY = static_cast<std::uint32_t>(y);
-    };
-    struct State {
-        const char* name;
-        std::function<void()> set;
-    };
-    const State states[] = {
-        {"no ranges", [] {}},
-        {"ranges of both kinds", [&] {
-             app->allOfRanges["width"] = {{percentValue("width", 10), percentValue("width", 70)}};
-             app->anyOfRanges["mood"] = {{0, 1}};
-             app->anyOfRanges["year"] = {{percentValue("year", 50), percentValue("year", 100)}};
-         }},
-        {"flipped axes, hover on one", [&] {
-             app->flipped["height"] = app->flipped["mood"] = true;
-             mouseOn("height", 140);
-         }},
-        {"hover on the categorical axis", [&] { mouseOn("mood", 200); }},
-        {"hover at the top end", [&] { mouseOn("weight", 21); }},
-        {"Ctrl drag on weight", [&] {
-             app->ctrlDown = app->leftButtonDown = true;
-             app->activeAxis = slotOf("weight");
-             app->allOfAnchor = percentValue("weight", 15);
-             app->allOfCurrent = percentValue("weight", 60);
-             mouseOn("year", 90);
-         }},
-        {"swap drag from width", [&] {
-             app->leftButtonDown = true;
-             app->activeAxis = slotOf("width");
-             mouseOn("tail", 250);
-         }},
-        {"hidden axes", [&] {
-             app->axes[static_cast<std::size_t>(slotOf("height"))].visible = false;
-             app->axes[static_cast<std::size_t>(slotOf("tail"))].visible = false;
-             mouseOn("year", 160);
-         }},
-    };
-    for (const State& state : states) {
+    for (const FrameStateCase& state : frameStates()) {
         SCOPED_TRACE(state.name);
-        app->ctrlDown = app->altDown = app->leftButtonDown = false;
-        app->activeAxis = -1;
-        state.set();
+        resetInput(*app);
+        state.set(*app);
+        app->lineDrawing.drawer = LineDrawer::AalineRGBA;
         drawOnePlot(*app);
-        app->screen = reference.get();
+        const OwnedSurface reference = twinOf(screen);
+        app->lineDrawing.drawer = LineDrawer::Own;
         drawOnePlot(*app);
-        app->screen = screen;
         // The plot lights something in every state, so equal frames are no pair of blank surfaces.
         EXPECT_FALSE(litRows(screen, static_cast<int>(shownAxes(*app).at(0).x), 0, screen->h - 1).empty());
-        EXPECT_TRUE(sameArea(screen, reference.get(), 0, 0, screen->w, screen->h, "aaline-frame"));
+        const PixelDifference difference = firstDifference(screen, reference.get());
+        EXPECT_FALSE(difference.found) << describeDifference(difference) << "; saved as "
+                                       << saveSurface(screen, "aaline-frame") << " and "
+                                       << saveSurface(reference.get(), "aaline-frame-aalineRGBA");
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "render/aaline.h"
+#include "render/draw_threads.h"
 
 // One call of the drawer: both ends, the colour and the alpha.
 struct LineCase {
@@ -134,6 +135,33 @@ inline LineComparison compareLines(SDL_Surface* start, const std::vector<LineCas
     LineComparison result = {twinOf(start), twinOf(start), {false, 0, 0, 0, 0}};
     for (const LineCase& line : lines) {
         drawAntialiasedLine(result.ours.get(), line.x1, line.y1, line.x2, line.y2, line.colour, line.alpha, path);
+        aalineRGBA(result.reference.get(), line.x1, line.y1, line.x2, line.y2, line.colour.r, line.colour.g,
+                   line.colour.b, line.alpha);
+    }
+    result.difference = firstDifference(result.ours.get(), result.reference.get());
+    return result;
+}
+
+// The same, our lines drawn by the threads in their bands of the rows top to bottom.
+inline LineComparison compareLinesInBands(SDL_Surface* start, const std::vector<LineCase>& lines, BlendPath path,
+                                          DrawThreads& threads, int top, int bottom)
+{
+    LineComparison result = {twinOf(start), twinOf(start), {false, 0, 0, 0, 0}};
+    struct Phase {
+        SDL_Surface* surface;
+        const std::vector<LineCase>* lines;
+        BlendPath path;
+    };
+    const Phase phase = {result.ours.get(), &lines, path};
+    const auto draw = [](const void* context, RowBand band) {
+        const Phase& own = *static_cast<const Phase*>(context);
+        for (const LineCase& line : *own.lines) {
+            drawAntialiasedLine(own.surface, line.x1, line.y1, line.x2, line.y2, line.colour, line.alpha, own.path,
+                                band);
+        }
+    };
+    threads.run(top, bottom, {draw, &phase});
+    for (const LineCase& line : lines) {
         aalineRGBA(result.reference.get(), line.x1, line.y1, line.x2, line.y2, line.colour.r, line.colour.g,
                    line.colour.b, line.alpha);
     }
