@@ -65,46 +65,6 @@ const char* copyBytes(int from, int to, std::size_t& lineFeeds)
     }
 }
 
-// Counts the cells the viewer's columns get from one line: the fields that are not empty, up to the
-// header's count, each to the column its position names.
-struct CellCount {
-    std::vector<std::size_t> columnOf;
-    std::vector<std::size_t> cells;
-    bool headerRead = false;
-    std::vector<std::string> names;
-
-    void line(std::string_view text)
-    {
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        std::size_t position = 0;
-        for (std::size_t start = 0; start <= text.size();) {
-            std::size_t comma = text.find(',', start);
-            if (comma == std::string_view::npos) comma = text.size();
-            const std::string_view field = text.substr(start, comma - start);
-            start = comma + 1;
-            if (field.empty()) continue;
-            if (!headerRead) {
-                takeName(field);
-            } else if (position < columnOf.size()) {
-                ++cells[columnOf[position]];
-            }
-            ++position;
-        }
-        headerRead = true;
-    }
-
-    void takeName(std::string_view name)
-    {
-        std::size_t column = 0;
-        while (column < names.size() && names[column] != name) ++column;
-        if (column == names.size()) {
-            names.emplace_back(name);
-            cells.push_back(0);
-        }
-        columnOf.push_back(column);
-    }
-};
-
 }  // namespace
 
 const char* const selectionInRun = "selection.csv";
@@ -217,32 +177,11 @@ bool installFile(int dirFd, const char* name, const std::string& path, mode_t mo
 
 bool countTableRecords(const std::string& path, std::size_t& records)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat status {};
-    // A pipe or a terminal gave its bytes to the viewer alone.
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return false;
-    }
-    CellCount count;
-    std::string pending;
-    char chunk[65536];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
-        for (ssize_t i = 0; i < got; ++i) {
-            if (chunk[i] != '\n') {
-                pending += chunk[i];
-                continue;
-            }
-            count.line(pending);
-            pending.clear();
-        }
-    }
-    close(fd);
-    if (got < 0) return false;
-    if (!pending.empty()) count.line(pending);
+    // The table check reads the file as the viewer's loader does, through the same format module.
+    TableFacts facts;
+    std::string error;
+    if (!checkTableFile(path, facts, error)) return false;
     records = 0;
-    for (const std::size_t cells : count.cells) records = std::max(records, cells);
+    for (const CheckedColumn& column : facts.columns) records = std::max(records, column.values);
     return true;
 }

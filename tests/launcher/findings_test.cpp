@@ -277,6 +277,8 @@ TEST_F(LauncherRecordCount, CountsTheLongestColumnAsTheViewerHoldsIt)
         {"fields beyond the header", "a\n1,2,3\n4,5\n", 2},
         {"empty lines", "a,b\n\n1,2\n\n", 1},
         {"an empty header field drops out", "a,,b\n1,2\n", 1},
+        // The last line keeps a carriage return as a byte of its field, which a takes.
+        {"a lone CR on the last line is a value", "a,b\n1\n,\r", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
