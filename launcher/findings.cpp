@@ -133,7 +133,8 @@ bool installFile(int dirFd, const char* name, const std::string& path, mode_t mo
     lineFeeds = 0;
     const int from = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (from < 0) {
-        error = errno == ENOENT ? "the viewer wrote none" : std::string("cannot open the viewer's file: ") + std::strerror(errno);
+        error = errno == ENOENT ? std::string("the viewer wrote none")
+                                : std::string("cannot open the viewer's file: ") + std::strerror(errno);
         return false;
     }
     struct stat status {};
@@ -160,7 +161,9 @@ bool installFile(int dirFd, const char* name, const std::string& path, mode_t mo
     if (failedStep == nullptr && fsync(to) != 0) fail("cannot sync the copy to the disk");
     if (failedStep == nullptr && fchmod(to, mode) != 0) fail("cannot set the copy's mode");
     if (close(to) != 0 && failedStep == nullptr) fail("cannot write the copy");
-    if (failedStep == nullptr && rename(temporary.c_str(), path.c_str()) != 0) fail("cannot rename the copy into place");
+    if (failedStep == nullptr && rename(temporary.c_str(), path.c_str()) != 0) {
+        fail("cannot rename the copy into place");
+    }
     if (failedStep != nullptr) {
         unlink(temporary.c_str());
         error = std::string(failedStep) + ": " + std::strerror(failure);

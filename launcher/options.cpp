@@ -51,7 +51,8 @@ bool optionValue(const std::vector<std::string>& arguments, std::size_t& i, cons
 // Whether the argument is the option name, alone or with "=VALUE".
 bool isOption(const std::string& argument, const std::string& name)
 {
-    return argument.compare(0, name.size(), name) == 0 && (argument.size() == name.size() || argument[name.size()] == '=');
+    return argument.compare(0, name.size(), name) == 0 &&
+           (argument.size() == name.size() || argument[name.size()] == '=');
 }
 
 LaunchOptions refused(std::string reason)

@@ -7,7 +7,7 @@ import signal
 import unittest
 
 import harness
-from harness import STEP_TIMEOUT, LaunchedViewer, ViewerTestCase
+from harness import LaunchedViewer, ViewerTestCase
 from test_session import Findings, PlotSession
 
 FOLDER = "nájdené veci"
@@ -56,7 +56,8 @@ class LauncherWithoutANormalEnd(ViewerTestCase):
     passes the signal on and installs nothing, though its viewer quits and writes."""
 
     def launched(self):
-        viewer = LaunchedViewer(self.xserver, harness.TABLE, arguments=["--selection", "old.csv", "--picture", "old.png"])
+        viewer = LaunchedViewer(self.xserver, harness.TABLE,
+                                arguments=["--selection", "old.csv", "--picture", "old.png"])
         self.addCleanup(viewer.close)
         viewer.write_file("old.csv", b"old selection")
         viewer.write_file("old.png", b"old picture")
