@@ -1,4 +1,5 @@
-// launch - the launcher from arguments to exit code: refusals, the table check, the run directory, the viewer's end
+// launch - the launcher from arguments to exit code: refusals, the table check, the run directory, the viewer's end,
+// the findings put in place
 
 #include "launcher.h"
 #include "terminal_text.h"
@@ -85,6 +86,73 @@ void checkTableOf(const std::string& path)
         return;
     }
     for (const std::string& line : describeTable(facts)) say(line);
+}
+
+// Why the findings' paths cannot be written, or empty.
+std::string findingsRefusal(const LaunchOptions& options, const std::string& dataPath)
+{
+    for (const std::string* path : {&options.selectionFile, &options.pictureFile}) {
+        if (path->empty()) continue;
+        const std::string refusal = outputRefusal(*path, dataPath);
+        if (!refusal.empty()) return refusal;
+    }
+    if (!options.selectionFile.empty() && !options.pictureFile.empty() &&
+        sameOutput(options.selectionFile, options.pictureFile)) {
+        return "--selection and --picture name the same file, " + quotedName(options.pictureFile);
+    }
+    return "";
+}
+
+// Puts the viewer's file name at path; false, after telling why, when path was left as it was.
+bool installFinding(const char* what, int runFd, const char* name, const std::string& path, const std::string& runDir,
+                    std::size_t& lineFeeds, bool fromDesktop)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    std::string error;
+    if (installFile(runFd, name, path, 0666 & ~mask, lineFeeds, error)) {
+        unlinkat(runFd, name, 0);
+        return true;
+    }
+    struct stat status {};
+    if (fstatat(runFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        error += "; the viewer's copy stays in " + terminalSafe(runDir + "/" + name);
+    }
+    endWith(failedCode, std::string(what) + " was not written to " + quotedName(path) + ": " + error, fromDesktop);
+    return false;
+}
+
+// After a normal end: the findings asked for, each put in place and told of unless quiet; false when one
+// was not written.
+bool installFindings(const LaunchOptions& options, int runFd, const std::string& runDir, const std::string& dataPath)
+{
+    bool all = true;
+    std::size_t lineFeeds = 0;
+    if (!options.selectionFile.empty()) {
+        if (installFinding("the selection", runFd, selectionInRun, options.selectionFile, runDir, lineFeeds,
+                           options.fromDesktop)) {
+            // The header takes the first line.
+            const std::size_t passing = lineFeeds > 0 ? lineFeeds - 1 : 0;
+            if (!options.quiet) {
+                std::size_t records = 0;
+                // A table read from a pipe cannot be counted again.
+                const std::string total = countTableRecords(dataPath, records) ? " of " + std::to_string(records) : "";
+                say(std::to_string(passing) + total + " records pass the ranges; written to " +
+                    terminalSafe(options.selectionFile));
+            }
+        } else {
+            all = false;
+        }
+    }
+    if (!options.pictureFile.empty()) {
+        if (installFinding("the picture", runFd, pictureInRun, options.pictureFile, runDir, lineFeeds,
+                           options.fromDesktop)) {
+            if (!options.quiet) say("picture written to " + terminalSafe(options.pictureFile));
+        } else {
+            all = false;
+        }
+    }
+    return all;
 }
 
 void showLog(const std::string& runDir, int runFd)
@@ -175,6 +243,8 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
                                         std::to_string(PATH_MAX - 1) + " a file can be opened by",
                        desktop);
     }
+    const std::string outputRefused = findingsRefusal(options, dataPath);
+    if (!outputRefused.empty()) return endWith(refusedCode, outputRefused, desktop);
     if (!options.quiet) checkTableOf(dataPath);
 
     const std::string noDisplay =
@@ -209,7 +279,10 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     if (!prepareRunDirectory(run.fd, configText(options.width, options.height, dataPath), font, error)) {
         endWith(failedCode, error, desktop);
     } else {
-        end = runViewerProcess(installedViewer, run.fd, viewerEnvironment(ownEnvironment(), usableProcessors()));
+        const std::vector<std::string> environment =
+            findingsEnvironment(viewerEnvironment(ownEnvironment(), usableProcessors()), !options.selectionFile.empty(),
+                                !options.pictureFile.empty());
+        end = runViewerProcess(installedViewer, run.fd, environment);
         code = launcherExitCode(end);
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.
         const bool endedAsAsked = end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled &&
@@ -217,6 +290,14 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
         if (code != 0 && !endedAsAsked) {
             const std::string text = reportEnd(end, installedViewer, runDir, run.fd);
             if (desktop) notifyDesktop(text);
+        }
+        // The viewer writes its findings at any quit, and SDL makes one of SIGINT and SIGTERM: only a
+        // normal end the launcher was not asked to stop puts them in place.
+        if (code == 0 && end.launcherSignal == 0) {
+            if (!installFindings(options, run.fd, runDir, dataPath)) code = failedCode;
+        } else {
+            unlinkat(run.fd, selectionInRun, 0);
+            unlinkat(run.fd, pictureInRun, 0);
         }
     }
     close(run.fd);

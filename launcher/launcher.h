@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 // The widest window the viewer opens: SDL 1.2 keeps a surface's pitch in 16 bits, and a row of four-byte
@@ -25,6 +26,9 @@ struct LaunchOptions {
     bool fromDesktop = false;
     bool hasFile = false;
     std::string file;
+    // Where the findings go after a normal end, as the user gave them; empty when not asked for.
+    std::string selectionFile;
+    std::string pictureFile;
     std::string refusal;
 };
 
@@ -95,6 +99,33 @@ void pruneRunDirectories(int stateFd, const std::string& keep, std::size_t kept,
 
 // The bytes of config.txt for the window size and the data path.
 std::string configText(std::uint32_t width, std::uint32_t height, const std::string& dataPath);
+
+// The names of the viewer's findings in the run directory, which the launcher gives it through
+// VINDRASOLEK_SELECTION_FILE and VINDRASOLEK_PICTURE_FILE.
+extern const char* const selectionInRun;
+extern const char* const pictureInRun;
+
+// The reason the path cannot take a finding, or empty: its folder must exist and be writable, and it
+// must not be a directory, a device or other special file, or the table at tablePath (through any name).
+std::string outputRefusal(const std::string& path, const std::string& tablePath);
+
+// Whether two paths name the same file: the same last name in the same folder, however each is written.
+bool sameOutput(const std::string& path, const std::string& other);
+
+// The environment without any VINDRASOLEK_SELECTION_FILE or VINDRASOLEK_PICTURE_FILE of the user's,
+// and with each set to its name in the run directory when asked for.
+std::vector<std::string> findingsEnvironment(const std::vector<std::string>& environment, bool selection, bool picture);
+
+// Copies the file name in the directory dirFd (a link there is not followed) to path: into a new
+// file made with mkstemp in path's folder, synced, given mode and renamed over path, so a link at path
+// is replaced and path is either as it was or the whole copy. lineFeeds counts the copy's line feeds;
+// false with the reason (the step and the system's word) in error.
+bool installFile(int dirFd, const char* name, const std::string& path, mode_t mode, std::size_t& lineFeeds,
+                 std::string& error);
+
+// The records the viewer holds for the table at path, its longest column's length (a name the header
+// repeats is one column); false when path is not a regular file that can be read again.
+bool countTableRecords(const std::string& path, std::size_t& records);
 
 // How long fontconfig may take to answer before the launcher stops waiting and ends it.
 constexpr int fontLookupMilliseconds = 5000;

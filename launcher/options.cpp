@@ -1,4 +1,5 @@
-// options - the launcher's command line: the size, quiet, from-desktop, help, version and the one file
+// options - the launcher's command line: the size, quiet, the findings' files, from-desktop, help, version
+// and the one table
 
 #include "launcher.h"
 #include "terminal_text.h"
@@ -33,6 +34,27 @@ bool readSize(std::string_view text, std::uint32_t& width, std::uint32_t& height
     return readSide(text.substr(0, x), largestWidth, width) && readSide(text.substr(x + 1), largestHeight, height);
 }
 
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false when it has none. A separate
+// value may not begin with a dash, so a forgotten value never takes the next option for a file name.
+bool optionValue(const std::vector<std::string>& arguments, std::size_t& i, const std::string& name, std::string& value)
+{
+    const std::string& argument = arguments[i];
+    if (argument.size() > name.size()) {
+        value = argument.substr(name.size() + 1);
+        return true;
+    }
+    if (i + 1 == arguments.size() || arguments[i + 1].rfind('-', 0) == 0) return false;
+    value = arguments[++i];
+    return true;
+}
+
+// Whether the argument is the option name, alone or with "=VALUE".
+bool isOption(const std::string& argument, const std::string& name)
+{
+    return argument.compare(0, name.size(), name) == 0 &&
+           (argument.size() == name.size() || argument[name.size()] == '=');
+}
+
 LaunchOptions refused(std::string reason)
 {
     LaunchOptions options;
@@ -44,22 +66,30 @@ LaunchOptions refused(std::string reason)
 }  // namespace
 
 const char* const usageText =
-    "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--from-desktop] [--] [FILE]\n"
-    "Shows the comma-separated table FILE as a parallel-coordinates plot.\n"
-    "Without FILE it opens the sample table that comes with the viewer.\n"
+    "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--selection FILE] [--picture FILE] [--from-desktop] [--] "
+    "[TABLE]\n"
+    "Shows the comma-separated TABLE as a parallel-coordinates plot.\n"
+    "Without TABLE it opens the sample table that comes with the viewer.\n"
     "\n"
     "  --size WIDTHxHEIGHT  window size in pixels (default 1000x400)\n"
-    "  --quiet              do not check the table before the start\n"
+    "  --quiet              do not check the table before the start, nor tell\n"
+    "                       what was written after the end\n"
+    "  --selection FILE     after a normal end, write the header and the records\n"
+    "                       that pass the ranges to FILE\n"
+    "  --picture FILE       after a normal end, write the last frame to FILE as a PNG\n"
     "  --from-desktop       also show a refusal or failure on the desktop\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n"
-    "  --                   end of the options: a FILE that begins with '-' follows\n"
+    "  --                   end of the options: a TABLE that begins with '-' follows\n"
     "\n"
+    "A FILE is replaced whole (a link there is replaced, not followed), and only\n"
+    "after a normal end; otherwise it is left as it was.\n"
     "Each run works in a directory of its own under $XDG_STATE_HOME/vindrasolek\n"
     "(~/.local/state/vindrasolek when the variable is unset, empty or relative),\n"
     "which keeps config.txt and log.txt.\n"
-    "Exit status: 0 after a normal run, 1 when the viewer could not start or failed,\n"
-    "2 when the command line or FILE is refused.\n";
+    "Exit status: 0 after a normal run, 1 when the viewer could not start or failed\n"
+    "or a FILE could not be written, 2 when the command line, TABLE or a FILE is\n"
+    "refused.\n";
 
 LaunchOptions parseArguments(const std::vector<std::string>& arguments)
 {
@@ -69,7 +99,7 @@ LaunchOptions parseArguments(const std::vector<std::string>& arguments)
         const std::string& argument = arguments[i];
         // A lone "-" is a file name like any other.
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            if (options.hasFile) return refused("only one FILE may be given, not also " + quotedName(argument));
+            if (options.hasFile) return refused("only one TABLE may be given, not also " + quotedName(argument));
             options.hasFile = true;
             options.file = argument;
         } else if (argument == "--") {
@@ -84,6 +114,12 @@ LaunchOptions parseArguments(const std::vector<std::string>& arguments)
             options.quiet = true;
         } else if (argument == "--from-desktop") {
             options.fromDesktop = true;
+        } else if (isOption(argument, "--selection") || isOption(argument, "--picture")) {
+            const std::string name = argument.substr(0, argument.find('='));
+            std::string& file = name == "--selection" ? options.selectionFile : options.pictureFile;
+            if (!optionValue(arguments, i, name, file) || file.empty()) {
+                return refused(name + " needs FILE, as " + (name == "--selection" ? "found.csv" : "plot.png"));
+            }
         } else if (argument == "--size" || argument.rfind("--size=", 0) == 0) {
             std::string size;
             if (argument == "--size") {

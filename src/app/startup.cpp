@@ -3,7 +3,10 @@
 #include "app/application.h"
 
 #include <cstdlib>
+#include <array>
+#include <csignal>
 #include <fstream>
+#include <iterator>
 
 #include "render/plot.h"
 
@@ -47,15 +50,45 @@ void setPalette(Application& app)
     app.skyBlue = palette::skyBlue;
 }
 
+// The signals classic SDL's parachute catches. Its handler shuts SDL down inside the signal, freeing the
+// screen while drawing threads may still write to it, so the viewer would end by a fault of its own
+// instead of the signal; with drawing threads they keep the actions they had before SDL started.
+#ifndef _WIN32
+constexpr int parachuteSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGQUIT};
+using SignalActions = std::array<struct sigaction, std::size(parachuteSignals)>;
+#else
+using SignalActions = std::array<int, 0>;
+#endif
+
+SignalActions parachuteActions()
+{
+    SignalActions actions{};
+#ifndef _WIN32
+    for (std::size_t i = 0; i < actions.size(); ++i) sigaction(parachuteSignals[i], nullptr, &actions[i]);
+#endif
+    return actions;
+}
+
+void restoreParachuteActions(const SignalActions& actions)
+{
+#ifndef _WIN32
+    for (std::size_t i = 0; i < actions.size(); ++i) sigaction(parachuteSignals[i], &actions[i], nullptr);
+#else
+    (void)actions;
+#endif
+}
+
 }  // namespace
 
 bool startUp(Application& app)
 {
     std::string dataPath;
     readConfig(app, dataPath);
+    const SignalActions beforeSdl = parachuteActions();
     if (!initLibraries(app)) return false;
     if (!setVideoMode(app, app.windowWidth, app.windowHeight, app.bitsPerPixel)) return false;
     app.lineDrawing.threads = startDrawThreads(std::getenv("VINDRASOLEK_DRAW_THREADS"));
+    if (app.lineDrawing.threads != nullptr) restoreParachuteActions(beforeSdl);
     setCaption("Vindrasolek");
     loadDataFile(app, dataPath);
     app.uiFont = openFont(app, uiPointSize, fontFamily);

@@ -67,8 +67,13 @@ TextStyle legendStyle(const Application& app, bool hidden);
 // The buttons "Reverse", "Restore" and "Flip".
 TextStyle buttonStyle(const Application& app);
 
+// True when SDL_ttf's blended render of the text in the font, at the font's outline, writes only inside
+// its image; false when a glyph reaching left of the image in its first rows would be written before it.
+bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text);
+
 // The text as letters in fill laid on a rim of the outline colour; null for a null font, an empty
-// text or a text too large for a surface. The caller frees the image.
+// text, a text too large for a surface or one SDL_ttf would write outside its image. The caller frees
+// the image.
 SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
                                 SDL_Color outline, int outlineWidth);
 

@@ -5,8 +5,90 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
+
+constexpr Uint16 byteOrderMark = 0xFEFF;
+constexpr Uint16 swappedByteOrderMark = 0xFFFE;
+
+// The text as SDL_ttf hands it its renderer: its bytes and then zeros, because a multi-byte sequence cut
+// short at the end takes up to three bytes past the text with it.
+std::string asTtfReadsIt(const std::string& text)
+{
+    return text + std::string(3, '\0');
+}
+
+#ifndef _WIN32
+// The 16-bit codes SDL_ttf's UTF-8 renderer draws: a lead byte takes as many following bytes as it
+// announces, whatever they are, bits above 16 are lost, a stray byte stands for itself, and the text
+// ends at the first code 0.
+std::vector<Uint16> ttfCodes(const std::string& text)
+{
+    const std::string bytes = asTtfReadsIt(text);
+    const std::size_t length = std::strlen(bytes.c_str());
+    std::vector<Uint16> codes;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned lead = static_cast<unsigned char>(bytes[i]);
+        const int following = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        unsigned code = following == 0 ? lead : lead & (0x3Fu >> following);
+        for (int k = 0; k < following; ++k) code = (code << 6) | (static_cast<unsigned char>(bytes[++i]) & 0x3Fu);
+        if (static_cast<Uint16>(code) == 0) break;
+        codes.push_back(static_cast<Uint16>(code));
+    }
+    return codes;
+}
+
+// A glyph SDL_ttf draws: the code it renders and the box and advance TTF_GlyphMetrics gives for it.
+struct TtfGlyph {
+    Uint16 code;
+    int minX;
+    int maxX;
+    int maxY;
+    int advance;
+};
+
+// The text's glyphs in drawing order: byte order marks draw nothing, and after a swapped one the codes
+// are read byte-swapped. False when SDL_ttf cannot measure one of them.
+bool ttfGlyphs(TTF_Font* font, const std::string& text, std::vector<TtfGlyph>& glyphs)
+{
+    bool swapped = false;
+    for (Uint16 code : ttfCodes(text)) {
+        if (code == byteOrderMark || code == swappedByteOrderMark) {
+            swapped = code == swappedByteOrderMark;
+            continue;
+        }
+        if (swapped) code = static_cast<Uint16>((code << 8) | (code >> 8));
+        TtfGlyph glyph = {code, 0, 0, 0, 0};
+        if (TTF_GlyphMetrics(font, code, &glyph.minX, &glyph.maxX, nullptr, &glyph.maxY, &glyph.advance) != 0) {
+            return false;
+        }
+        glyphs.push_back(glyph);
+    }
+    return true;
+}
+
+// True when one glyph's coverage, with its top-left corner at column x and row top of an image w pixels
+// wide and h high, writes before the image's first pixel. SDL_ttf skips the rows above and below the
+// image but runs each row on in memory order from column x, so only the first row inside can reach
+// before the start, and only from left of column 0. The glyph's own coverage tells its columns and rows.
+bool glyphWritesBeforeImage(TTF_Font* font, Uint16 code, int x, int top, int boxWidth, int w, int h)
+{
+    const int firstRow = std::max(top, 0);
+    if (firstRow >= h || std::int64_t{firstRow} * w + x >= 0) return false;
+    SDL_Surface* coverage = TTF_RenderGlyph_Blended(font, code, SDL_Color{0, 0, 0, 0});
+    // A glyph SDL_ttf cannot render alone is taken as one that writes.
+    if (coverage == nullptr) return true;
+    int columns = coverage->w;
+    const int rows = coverage->h;
+    SDL_FreeSurface(coverage);
+    // Without an outline the render writes no column beyond the glyph's box.
+    if (TTF_GetFontOutline(font) <= 0) columns = std::min(columns, boxWidth);
+    return columns > 0 && firstRow < top + rows;
+}
+
+#endif
 
 // True when SDL_ttf can turn the text, at the font's current outline, into a surface safely: an image
 // wider than a pitch can hold would wrap it, and SDL_ttf would write past the pixel buffer.
@@ -14,13 +96,20 @@ bool fitsInSurface(TTF_Font* font, const std::string& text, int outlineWidth)
 {
     int w = 0;
     int h = 0;
-    if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return false;
+    if (TTF_SizeUTF8(font, asTtfReadsIt(text).c_str(), &w, &h) != 0) return false;
     // Room for the rim on both sides and a pixel of rounding either way.
     const std::int64_t rim = 2 * std::int64_t{outlineWidth} + 2;
     if (w < 0 || h < 0) return false;
     const std::int64_t width = w + rim;
     const std::int64_t height = h + rim;
     return width <= widestSurface && width * widestPixelBytes * height <= largestPixelOffset;
+}
+
+// True when SDL_ttf may render the text in the font at its current outline: the image fits a surface
+// and the render keeps to the image's memory.
+bool ttfMayRender(TTF_Font* font, const std::string& text, int outlineWidth)
+{
+    return fitsInSurface(font, text, outlineWidth) && ttfRenderStaysInImage(font, text);
 }
 
 // Blits the letters onto the rim with their top-left corner at (offset, offset), through a view of
@@ -49,7 +138,8 @@ void copyOntoRim(SDL_Surface* letters, SDL_Surface* rim, int offset)
 // Renders the letters without outline and copies them onto the rim; frees the rim when they fail.
 SDL_Surface* withLetters(SDL_Surface* rim, TTF_Font* font, const std::string& text, SDL_Color fill, int outlineWidth)
 {
-    SDL_Surface* letters = TTF_RenderUTF8_Blended(font, text.c_str(), fill);
+    SDL_Surface* letters = nullptr;
+    if (ttfRenderStaysInImage(font, text)) letters = TTF_RenderUTF8_Blended(font, asTtfReadsIt(text).c_str(), fill);
     if (letters == nullptr) {
         SDL_FreeSurface(rim);
         return nullptr;
@@ -96,6 +186,66 @@ TextStyle buttonStyle(const Application& app)
     return {app.uiFont, app.paleRed, app.dimGray, uiRimWidth, app.uiRimFont};
 }
 
+#ifdef _WIN32
+
+// Our own renderer drops what would land before its image, where SDL_ttf writes outside its memory; it
+// tells where each glyph goes, so the Windows build refuses the same texts the Linux build does.
+bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text)
+{
+    const std::string bytes = asTtfReadsIt(text);
+    int w = 0;
+    int h = 0;
+    std::vector<OwnGlyphPlace> places;
+    // A text that cannot be measured or placed is not rendered either.
+    if (ownSizeUTF8(font, bytes.c_str(), &w, &h) != 0) return true;
+    if (!ownPlaceGlyphsUTF8(font, bytes.c_str(), places)) return true;
+    for (const OwnGlyphPlace& place : places) {
+        const int firstRow = std::max(place.y, 0);
+        const bool writes = place.width > 0 && firstRow < place.y + place.rows && firstRow < h;
+        if (writes && std::int64_t{firstRow} * w + place.x < 0) return false;
+    }
+    return true;
+}
+
+#else
+
+bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text)
+{
+    std::vector<TtfGlyph> glyphs;
+    if (!ttfGlyphs(font, text, glyphs)) return false;
+    const int ascent = TTF_FontAscent(font);
+    // Only a glyph after the first whose top reaches the image's first row can write before the image;
+    // ordinary texts have none, and their pens need not be followed.
+    const auto reachesTop = [ascent](const TtfGlyph& glyph) { return glyph.maxY >= ascent; };
+    if (glyphs.size() < 2 || std::none_of(glyphs.begin() + 1, glyphs.end(), reachesTop)) return true;
+    int w = 0;
+    int h = 0;
+    // A text SDL_ttf cannot measure it does not render either.
+    if (TTF_SizeUTF8(font, asTtfReadsIt(text).c_str(), &w, &h) != 0) return true;
+    const bool kerning = TTF_GetFontKerning(font) != 0;
+    int shift = 0;
+    int pen = 0;
+    int previous = 0;
+    // The pen as SDL_ttf moves it: advances and whole-pixel kernings between glyphs the font has; the
+    // first glyph reaching left of its pen moves the whole text right by that much.
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const TtfGlyph& glyph = glyphs[i];
+        const int index = TTF_GlyphIsProvided(font, glyph.code);
+        if (kerning && previous != 0 && index != 0) pen += TTF_GetFontKerningSize(font, previous, index);
+        if (i == 0 && glyph.minX < 0) shift = -glyph.minX;
+        // An outlined glyph stands at the bare glyph's corner.
+        const int x = pen + shift + glyph.minX;
+        if (glyphWritesBeforeImage(font, glyph.code, x, ascent - glyph.maxY, glyph.maxX - glyph.minX, w, h)) {
+            return false;
+        }
+        pen += glyph.advance;
+        previous = index;
+    }
+    return true;
+}
+
+#endif
+
 SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
                                 SDL_Color outline, int outlineWidth)
 {
@@ -103,7 +253,7 @@ SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Col
 
     TTF_SetFontOutline(font, outlineWidth);
     SDL_Surface* rim = nullptr;
-    if (fitsInSurface(font, text, outlineWidth)) rim = TTF_RenderUTF8_Blended(font, text.c_str(), outline);
+    if (ttfMayRender(font, text, outlineWidth)) rim = TTF_RenderUTF8_Blended(font, asTtfReadsIt(text).c_str(), outline);
     // Every later use of the font, by any caller, starts from no outline.
     TTF_SetFontOutline(font, 0);
     if (rim == nullptr) return nullptr;
@@ -122,7 +272,9 @@ SDL_Surface* renderText(const TextStyle& style, const std::string& text)
     // The same two images as renderOutlinedText's, the rim from the twin: no outline changes, so
     // neither font's glyph cache is emptied.
     SDL_Surface* rim = nullptr;
-    if (fitsInSurface(twin, text, style.outlineWidth)) rim = TTF_RenderUTF8_Blended(twin, text.c_str(), style.outline);
+    if (ttfMayRender(twin, text, style.outlineWidth)) {
+        rim = TTF_RenderUTF8_Blended(twin, asTtfReadsIt(text).c_str(), style.outline);
+    }
     if (rim == nullptr) return nullptr;
     return withLetters(rim, style.font, text, style.fill, style.outlineWidth);
 }

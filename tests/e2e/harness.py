@@ -1,5 +1,6 @@
 """harness - runs the built viewer in a scratch folder on the tests' own Xvfb, drives it, reads its window and log
-The viewer and the font come from the environment: VINDRASOLEK_VIEWER and VINDRASOLEK_TEST_FONT.
+The viewer and the font come from the environment: VINDRASOLEK_VIEWER and VINDRASOLEK_TEST_FONT; the launcher
+that starts it, for the tests that go through it, from VINDRASOLEK_LAUNCHER.
 Processes and the X server live in xserver, screenshots in picture, the plot's layout in layout."""
 
 import os
@@ -235,6 +236,61 @@ class Viewer:
             self.output.close()
             self.process = None
         remove_directory(self.directory)
+
+
+def launcher_binary():
+    path = os.environ.get("VINDRASOLEK_LAUNCHER")
+    if not path or not os.access(path, os.X_OK):
+        raise AssertionError("VINDRASOLEK_LAUNCHER must name the built launcher")
+    return path
+
+
+class LaunchedViewer(Viewer):
+    """The viewer started by the launcher from a fresh folder holding the data file, with its state folder there
+    too: the launcher writes config.txt and links the font in its run directory, where the log is read."""
+
+    def __init__(self, xserver, data, data_name="data.csv", arguments=()):
+        super().__init__(xserver, data=data, data_name=data_name, font=False)
+        self.arguments = list(arguments)
+        self.state = os.path.join(self.directory, "state")
+
+    def data_path(self):
+        return os.path.join(self.directory, self.data_name)
+
+    def start(self, extra_env=None):
+        self.xserver.park_pointer()
+        # As a desktop session starts it: what the launcher gives its viewer is not set beforehand.
+        env = {name: value for name, value in self.xserver.env.items()
+               if name not in ("SDL_VIDEODRIVER", "VINDRASOLEK_DRAW_THREADS", "VINDRASOLEK_SELECTION_FILE",
+                               "VINDRASOLEK_PICTURE_FILE")}
+        env.update(extra_env or {}, XDG_STATE_HOME=self.state)
+        self.output = open(os.path.join(self.directory, "output.txt"), "wb")
+        self.process = start_process([launcher_binary()] + self.arguments + ["--", self.data_path()],
+                                     cwd=self.directory, env=env, stdin=subprocess.DEVNULL, stdout=self.output,
+                                     stderr=subprocess.STDOUT)
+        return self
+
+    def window_pid(self):
+        """The viewer is the launcher's one child; until it runs, the launcher's own id, which names no window."""
+        try:
+            with open(f"/proc/{self.process.pid}/task/{self.process.pid}/children") as children:
+                pids = children.read().split()
+        except FileNotFoundError:
+            pids = []
+        return int(pids[0]) if len(pids) == 1 else self.process.pid
+
+    def run_directory(self):
+        runs = os.listdir(os.path.join(self.state, "vindrasolek"))
+        if len(runs) != 1:
+            raise AssertionError(f"{len(runs)} run directories: {runs}")
+        return os.path.join(self.state, "vindrasolek", runs[0])
+
+    def log(self):
+        try:
+            with open(os.path.join(self.run_directory(), "log.txt"), "rb") as log:
+                return log.read()
+        except FileNotFoundError:
+            return None
 
 
 # --- Test cases ---

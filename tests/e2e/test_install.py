@@ -142,6 +142,32 @@ class InstalledLauncher(ViewerTestCase):
         with open(path, "rb") as table:
             self.assertEqual(table.read(), harness.TABLE)
 
+    def test_both_findings_through_the_installed_launcher(self):
+        folder = os.path.join(scratch(self), "nájdené 'veci'")
+        os.makedirs(folder)
+        table, selection, picture = (os.path.join(folder, name) for name in ("tabuľka.csv", "výber.csv", "graf.png"))
+        with open(table, "wb") as out:
+            out.write(harness.TABLE)
+        with open(picture, "wb") as out:
+            out.write(b"an older picture")
+        code, errors, run = self.run_launcher(["--selection", selection, "--picture", picture, table],
+                                              len(harness.TABLE_VALUES))
+        self.assertEqual(code, 0, errors)
+        records = len(next(iter(harness.TABLE_VALUES.values())))
+        self.assertEqual(errors.decode(), f"vindrasolek: {records} of {records} records pass the ranges; written to "
+                                          f"{selection}\nvindrasolek: picture written to {picture}\n")
+        # Without ranges every record passes.
+        with open(selection, "rb") as found:
+            self.assertEqual(found.read(), harness.TABLE)
+        with open(picture, "rb") as found:
+            png = found.read()
+        self.assertEqual(harness.png_header(png), (WIDTH, HEIGHT, 8, harness.PNG_RGB))
+        plot = harness.png_picture(png)
+        for x in layout.axis_positions(WIDTH, len(harness.TABLE_VALUES)):
+            for y in layout.axis_rows(HEIGHT):
+                self.assertEqual(plot.pixel(x, y), DARK_GREEN, f"the picture's axis at x={x}, y={y}")
+        self.assertEqual(sorted(os.listdir(run)), ["config.txt", "log.txt", "tahoma.ttf"])
+
     def test_sample_without_a_file(self):
         code, errors, _ = self.run_launcher([], SAMPLE_COLUMNS)
         self.assertEqual(code, 0, errors)

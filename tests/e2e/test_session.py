@@ -200,16 +200,26 @@ class PlotSession(ViewerTestCase):
     # Variables the viewer starts with besides the X server's.
     extra_env = {}
 
+    # The exit code of a normal end, and the data path the log names.
+    normal_exit = 1
+
+    def start_session(self):
+        return self.viewer(config=CONFIG, data=harness.TABLE).start(self.extra_env)
+
+    def logged_data_path(self):
+        return "data.csv"
+
     def setUp(self):
         super().setUp()
-        self.session = self.viewer(config=CONFIG, data=harness.TABLE).start(self.extra_env).wait_window()
+        self.session = self.start_session().wait_window()
         self.session.park()
         self.expect(Scene(), "the plot as loaded")
 
     def tearDown(self):
         self.end_with_escape(self.session)
-        self.assertExitCode(self.session, 1)
-        self.assertEqual(self.session.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
+        self.assertExitCode(self.session, self.normal_exit)
+        self.assertEqual(self.session.log(), expected_log.started_run_log(
+            WIDTH, HEIGHT, expected_log.data_file_lines(self.logged_data_path(), True)))
         self.assertDataUnchanged(self.session)
         super().tearDown()
 
@@ -373,6 +383,11 @@ class Findings(PlotSession):
     """The selection and the picture the viewer writes after a normal end, in its working directory."""
 
     extra_env = {"VINDRASOLEK_SELECTION_FILE": "selection.csv", "VINDRASOLEK_PICTURE_FILE": "picture.png"}
+    # Where the findings are found after the end, in the session's folder.
+    selection_name, picture_name = "selection.csv", "picture.png"
+
+    def check_told(self):
+        """Checks what the session said after its end; the viewer itself says nothing of its findings."""
 
     def mark_and_end(self, end):
         # Ctrl on north over 15..65 keeps records 2 and 3; Alt on east over 25..85 keeps both of them.
@@ -381,9 +396,10 @@ class Findings(PlotSession):
         scene = Scene(drawn=frozenset({2, 3}), marks=(("north", 15, 65, BRIGHT_GREEN), ("east", 25, 85, SKY_BLUE)))
         last_frame = self.expect(scene, "both ranges marked")
         end()
-        self.assertExitCode(self.session, 1)
-        self.assertEqual(self.session.file("selection.csv"), b"north,east,south\n20,80,40\n60,30,70\n")
-        png = self.session.file("picture.png")
+        self.assertExitCode(self.session, self.normal_exit)
+        self.assertEqual(self.session.file(self.selection_name), b"north,east,south\n20,80,40\n60,30,70\n")
+        self.check_told()
+        png = self.session.file(self.picture_name)
         self.assertEqual(harness.png_header(png), (WIDTH, HEIGHT, 8, harness.PNG_RGB))
         picture = harness.png_picture(png)
         differing = [(x, y) for y in range(HEIGHT) for x in range(WIDTH)

@@ -57,7 +57,8 @@ TEST(LauncherDocuments, HelpManPageAndReadmeNameTheSameOptions)
     const std::string manOptions = manPage.substr(optionsAt, manPage.find(".SH", optionsAt + 1) - optionsAt);
     const std::set<std::string> man = optionsIn(manOptions, std::regex("\\.TP\n\\.BI? (--[a-z-]*)"));
     EXPECT_EQ(man, help);
-    EXPECT_EQ(help, (std::set<std::string> {"--size", "--quiet", "--from-desktop", "--help", "--version", "--"}));
+    EXPECT_EQ(help, (std::set<std::string> {"--size", "--quiet", "--selection", "--picture", "--from-desktop", "--help",
+                                            "--version", "--"}));
 
     // The usage line, word for word, in the README and (as roff) in the man page's synopsis.
     const std::string readme = readFile(sourceDir + "/README.md");
@@ -98,4 +99,24 @@ TEST(LauncherDocuments, TheDesktopEntryOpensFilesFromTheDesktop)
     const std::string entry = readFile(sourceDir + "/packaging/vindrasolek.desktop");
     EXPECT_NE(entry.find("\nExec=vindrasolek --from-desktop %f\n"), std::string::npos);
     EXPECT_NE(entry.find("\nTerminal=false\n"), std::string::npos);
+}
+
+TEST(LauncherDocuments, TheFindingsOptionsTellTheViewersTableAndTheLinkRule)
+{
+    const std::string manPage = unescaped(readFile(sourceDir + "/packaging/vindrasolek.1"));
+    const std::string readme = readFile(sourceDir + "/README.md");
+    const std::string help = usageText;
+    // The short line's missing cell comes from the line below: the records as the viewer holds them.
+    EXPECT_NE(manPage.find(".nf\na,b,c\n1,2,3\n4,5\n6,7,8\n.fi"), std::string::npos);
+    EXPECT_NE(manPage.find("the records are 1,2,3 and 4,5,8 and 6,7,"), std::string::npos);
+    EXPECT_NE(readme.find("`a,b,c` / `1,2,3` / `4,5` / `6,7,8` the records are `1,2,3`, `4,5,8` and `6,7,`"),
+              std::string::npos);
+    // What stderr says after a normal end, word for word.
+    for (const std::string& document : {manPage, readme}) {
+        EXPECT_NE(document.find("12 of 150 records pass the ranges; written to"), std::string::npos);
+        EXPECT_NE(document.find("0666 less the umask"), std::string::npos);
+    }
+    EXPECT_NE(help.find("a link there is replaced, not followed"), std::string::npos);
+    EXPECT_NE(manPage.find("is replaced by the file, not followed"), std::string::npos);
+    EXPECT_NE(readme.find("a symbolic link at FILE is replaced, not followed"), std::string::npos);
 }

@@ -1,4 +1,6 @@
-/* fault_shim - preloaded into the launcher, fails the calls VINDRASOLEK_FAULT names ("flock", "getcwd");
+/* fault_shim - preloaded into the launcher, fails the calls VINDRASOLEK_FAULT names ("flock", "getcwd",
+   "fsync"); with "viewer-writes" it fails every mkostemp of a name without a folder, which only the viewer
+   asks for, in its working directory;
    with "lock-names" it adds the name of every directory the launcher locks to the file VINDRASOLEK_LOCKED;
    with "swap-run" it moves the run directory away just before config.txt is made in it and puts a link
    to VINDRASOLEK_SWAP_TARGET in its place, as a swapper with write access to the state folder would */
@@ -110,4 +112,24 @@ int openat(int dirFd, const char* path, int flags, ...)
     }
     int (*real)(int, const char*, int, ...) = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, "openat");
     return real(dirFd, path, flags, mode);
+}
+
+int fsync(int fd)
+{
+    if (faulted("fsync")) {
+        errno = EIO;
+        return -1;
+    }
+    int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    return real(fd);
+}
+
+int mkostemp(char* template, int flags)
+{
+    if (faulted("viewer-writes") && strchr(template, '/') == NULL) {
+        errno = EROFS;
+        return -1;
+    }
+    int (*real)(char*, int) = (int (*)(char*, int))dlsym(RTLD_NEXT, "mkostemp");
+    return real(template, flags);
 }

@@ -357,6 +357,8 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
     writeFile("carriage\rreturn.csv", table);
     writeFile("-x.csv", table);
     fs::create_directory("folder");
+    fs::create_symlink("data.csv", "link.csv");
+    const std::string sample = std::string(VINDRASOLEK_SOURCE_DIR) + "/examples/iris.csv";
     // A socket cannot be opened for reading, by root neither.
     const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
@@ -377,7 +379,7 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
         {{"-x.csv"}, "unknown option '-x.csv' (see --help)"},
         {{"--frobnicate", "data.csv"}, "unknown option '--frobnicate' (see --help)"},
         {{"data.csv", "--quiet=yes"}, "unknown option '--quiet=yes' (see --help)"},
-        {{"data.csv", "data.csv"}, "only one FILE may be given, not also 'data.csv'"},
+        {{"data.csv", "data.csv"}, "only one TABLE may be given, not also 'data.csv'"},
         {{"data.csv", "--size"}, "--size needs WIDTHxHEIGHT, as 1000x400"},
         {{"--size", "800X600", "data.csv"}, malformedSize("800X600")},
         {{"--size", "800x", "data.csv"}, malformedSize("800x")},
@@ -389,6 +391,26 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
         {{"--size", "-800x600", "data.csv"}, malformedSize("-800x600")},
         {{"--size", "800 x600", "data.csv"}, malformedSize("800 x600")},
         {{"--size=", "data.csv"}, malformedSize("")},
+        // The findings' files, refused with the table, before anything is made.
+        {{"data.csv", "--selection"}, "--selection needs FILE, as found.csv"},
+        {{"--picture", "--quiet", "data.csv"}, "--picture needs FILE, as plot.png"},
+        {{"--selection=", "data.csv"}, "--selection needs FILE, as found.csv"},
+        {{"--picture", "", "data.csv"}, "--picture needs FILE, as plot.png"},
+        {{"--selectionx", "s.csv", "data.csv"}, "unknown option '--selectionx' (see --help)"},
+        {{"--selection", "nowhere/s.csv", "data.csv"},
+         "cannot write 'nowhere/s.csv': its folder 'nowhere': No such file or directory"},
+        {{"--picture", "folder", "data.csv"}, "'folder' is a directory"},
+        {{"--picture", "/dev/null", "data.csv"}, "'/dev/null' is a device or other special file, not a regular file"},
+        {{"--selection", "data.csv", "data.csv"}, "'data.csv' is the table itself"},
+        {{"--picture=link.csv", "data.csv"}, "'link.csv' is the table itself"},
+        // The sample as the launcher opens it without TABLE, named from its source.
+        {{"--selection", sample}, "'" + sample + "' is the table itself"},
+        {{"--selection", "x.csv", "--picture", "./x.csv", "data.csv"},
+         "--selection and --picture name the same file, './x.csv'"},
+        {{"--selection", "a\x1B]0;t\x07/s.csv", "data.csv"},
+         "cannot write 'a\\x1B]0;t\\x07/s.csv': its folder 'a\\x1B]0;t\\x07': No such file or directory"},
+        // The table is refused first, as before.
+        {{"--selection", "folder", "missing.csv"}, "cannot open 'missing.csv': No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -399,18 +421,23 @@ TEST_F(LauncherRun, RefusesBeforeAnythingStarts)
         EXPECT_EQ(end.err, "vindrasolek: " + c.message + "\n");
         EXPECT_EQ(end.out, "");
     }
+    EXPECT_EQ(readFile("data.csv"), table);
+    EXPECT_FALSE(fs::exists("x.csv"));
     close(sock);
 }
 
 TEST_F(LauncherRun, HelpAndVersionPrintAndEndWithZero)
 {
+    const std::string usage =
+        "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--selection FILE] [--picture FILE] [--from-desktop] [--] "
+        "[TABLE]";
     struct Case {
         std::vector<std::string> arguments;
         std::string firstLine;
     };
     const Case cases[] = {
-        {{"--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--from-desktop] [--] [FILE]"},
-        {{"missing.csv", "--help"}, "Usage: vindrasolek [--size WIDTHxHEIGHT] [--quiet] [--from-desktop] [--] [FILE]"},
+        {{"--help"}, usage},
+        {{"missing.csv", "--help"}, usage},
         {{"--version"}, std::string("vindrasolek ") + VINDRASOLEK_VERSION},
     };
     for (const Case& c : cases) {
@@ -1218,4 +1245,231 @@ TEST_F(LauncherRun, ARunDirectorySwappedForALinkLeadsNothingAstray)
     EXPECT_EQ(moved.substr(moved.size() - 6), ".moved");
     EXPECT_EQ(readFile(moved + "/config.txt"), "1000 400\n" + inDirectory("data.csv") + "\n");
     EXPECT_TRUE(startedUp(readFile(moved + "/log.txt")));
+}
+
+namespace {
+
+// (width, height) from a PNG's signature and its leading IHDR chunk, with its bit depth and colour type
+// (2: RGB); all 0 when the bytes are no PNG.
+struct PngHeader {
+    std::uint32_t width = 0, height = 0;
+    int depth = 0, colourType = 0;
+    bool operator==(const PngHeader& o) const
+    {
+        return width == o.width && height == o.height && depth == o.depth && colourType == o.colourType;
+    }
+};
+
+PngHeader pngHeader(const std::string& bytes)
+{
+    PngHeader header;
+    if (bytes.size() < 26 || bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+        return header;
+    }
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20), static_cast<unsigned char>(bytes[24]), static_cast<unsigned char>(bytes[25])};
+}
+
+std::ostream& operator<<(std::ostream& out, const PngHeader& h)
+{
+    return out << h.width << "x" << h.height << " depth " << h.depth << " colour type " << h.colourType;
+}
+
+mode_t fileMode(const std::string& path)
+{
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST_F(LauncherRun, AfterANormalEndTheFindingsAreInPlaceAndTold)
+{
+    // Column a takes two fields a line, so the viewer holds three records of two lines.
+    const std::string repeated = "a,b,a\n1,2,3\n4\n";
+    const std::string selection = "a,b\n1,2\n3,\n4,\n";
+    struct Case {
+        const char* label;
+        std::string selectionFile, pictureFile;  // empty: not asked for
+        int umask;
+        bool quiet;
+        std::string told;  // the last lines of stderr
+    };
+    const std::string odd = "výber s \x1B[2J.csv";
+    const Case cases[] = {
+        {"both", "found.csv", "plot.png", 022, false,
+         "vindrasolek: 3 of 3 records pass the ranges; written to found.csv\n"
+         "vindrasolek: picture written to plot.png\n"},
+        {"a folder and a tight umask", "out/found.csv", "out/plot.png", 027, false,
+         "vindrasolek: 3 of 3 records pass the ranges; written to out/found.csv\n"
+         "vindrasolek: picture written to out/plot.png\n"},
+        {"no umask, the selection alone", "found.csv", "", 0, false,
+         "vindrasolek: 3 of 3 records pass the ranges; written to found.csv\n"},
+        {"the picture alone, quiet", "", "plot.png", 022, true, ""},
+        {"a name with blanks, non-ASCII letters and control bytes", odd, "", 022, false,
+         "vindrasolek: 3 of 3 records pass the ranges; written to výber s \\x1B[2J.csv\n"},
+        // The link is replaced by the file, and what it led to stays.
+        {"a link at FILE", "linked.csv", "", 022, false,
+         "vindrasolek: 3 of 3 records pass the ranges; written to linked.csv\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkingDirectory directory;
+        writeFile("data.csv", repeated);
+        fs::create_directory("out");
+        writeFile("target.csv", "not to be written");
+        fs::create_symlink("target.csv", "linked.csv");
+        Launch how;
+        how.umask = c.umask;
+        how.arguments = {"--size", "320x200", "data.csv"};
+        if (c.quiet) how.arguments.push_back("--quiet");
+        if (!c.selectionFile.empty()) how.arguments.insert(how.arguments.end(), {"--selection", c.selectionFile});
+        if (!c.pictureFile.empty()) how.arguments.insert(how.arguments.end(), {"--picture=" + c.pictureFile});
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 0) << end.err;
+        ASSERT_GE(end.err.size(), c.told.size());
+        EXPECT_EQ(end.err.substr(end.err.size() - c.told.size()), c.told) << end.err;
+        if (c.quiet) {
+            EXPECT_EQ(end.err, "");
+        }
+        const mode_t mode = 0666 & ~static_cast<mode_t>(c.umask);
+        if (!c.selectionFile.empty()) {
+            EXPECT_EQ(readFile(c.selectionFile), selection);
+            EXPECT_FALSE(fs::is_symlink(c.selectionFile));
+            EXPECT_EQ(fileMode(c.selectionFile), mode);
+        }
+        if (!c.pictureFile.empty()) {
+            EXPECT_EQ(pngHeader(readFile(c.pictureFile)), (PngHeader {320, 200, 8, 2}));
+            EXPECT_EQ(fileMode(c.pictureFile), mode);
+        }
+        EXPECT_EQ(readFile("target.csv"), "not to be written");
+        EXPECT_EQ(readFile("data.csv"), repeated);
+        // The viewer's files went once theirs were in place.
+        const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        EXPECT_FALSE(fs::exists(run + "/selection.csv"));
+        EXPECT_FALSE(fs::exists(run + "/picture.png"));
+    }
+}
+
+TEST_F(LauncherRun, AnOldFindingStaysWhenTheRunDidNotEndNormally)
+{
+    struct Case {
+        const char* label;
+        const char* videoDriver;
+        bool viewerStarts;
+        int signal;
+        bool toViewer;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"the viewer could not start", "nosuchdriver", false, 0, true, 1},
+        {"the viewer was killed", "dummy", true, SIGKILL, true, 1},
+        // The viewer quits and writes its findings on these, as SDL makes a quit of them.
+        {"SIGTERM to the launcher", "dummy", true, SIGTERM, false, 128 + SIGTERM},
+        {"SIGINT to the launcher", "dummy", true, SIGINT, false, 128 + SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkingDirectory directory;
+        writeFile("data.csv", table);
+        writeFile("found.csv", "old selection");
+        writeFile("plot.png", "old picture");
+        Launch how;
+        how.arguments = {"--quiet", "--selection", "found.csv", "--picture", "plot.png", "data.csv"};
+        how.videoDriver = c.videoDriver;
+        how.endsWithSignal = c.viewerStarts;
+        const LaunchEnd end = launch(how, c.signal, c.toViewer);
+        EXPECT_EQ(end.exitCode, c.exitCode) << end.err;
+        EXPECT_EQ(readFile("found.csv"), "old selection");
+        EXPECT_TRUE(readFile("plot.png") == "old picture") << "the picture was replaced";
+        EXPECT_EQ(end.err.find("written to"), std::string::npos) << end.err;
+        const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        EXPECT_FALSE(fs::exists(run + "/selection.csv"));
+        EXPECT_FALSE(fs::exists(run + "/picture.png"));
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(".")) left.push_back(entry.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string> {"data.csv", "found.csv", "launcher-err.txt", "launcher-out.txt",
+                                                   "plot.png", "state"}));
+    }
+}
+
+TEST_F(LauncherRun, AFindingThatCannotBeWrittenIsOneLineAndExitCodeOne)
+{
+    struct Case {
+        const char* label;
+        std::string fault;
+        // Done once the viewer has started, before its normal end.
+        std::function<void()> meanwhile;
+        std::string reason;
+        bool copyStays;
+    };
+    const Case cases[] = {
+        {"the viewer wrote none", "viewer-writes", [] {}, "the viewer wrote none", false},
+        {"the copy cannot be synced", "fsync", [] {}, "cannot sync the copy to the disk: Input/output error", true},
+        {"the folder went", "", [] { fs::remove_all("out"); },
+         "cannot make a new file in its folder: No such file or directory", true},
+        {"a directory took the path", "",
+         [] {
+             fs::remove("out/found.csv");
+             fs::create_directories("out/found.csv/inner");
+         },
+         "cannot rename the copy into place: Is a directory", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkingDirectory directory;
+        writeFile("data.csv", table);
+        fs::create_directory("out");
+        writeFile("out/found.csv", "old selection");
+        Launch how;
+        how.arguments = {"--selection", "out/found.csv", "data.csv"};
+        how.fault = c.fault;
+        how.whenStarted = [&](pid_t, pid_t viewer) {
+            c.meanwhile();
+            kill(viewer, SIGTERM);
+        };
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, 1);
+        const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+        std::string line = "vindrasolek: the selection was not written to 'out/found.csv': " + c.reason;
+        if (c.copyStays) line += "; the viewer's copy stays in " + run + "/selection.csv";
+        // The viewer tells its own failure first.
+        const std::string viewerLine =
+            c.fault == "viewer-writes"
+                ? "vindrasolek: the file VINDRASOLEK_SELECTION_FILE names was not written: Read-only file system\n"
+                : "";
+        EXPECT_EQ(end.err, viewerLine + line + "\n");
+        EXPECT_EQ(fs::exists(run + "/selection.csv"), c.copyStays);
+        if (c.copyStays) {
+            EXPECT_EQ(readFile(run + "/selection.csv"), "a,b\n1,2\n3,4\n");
+        }
+        if (fs::is_regular_file("out/found.csv")) {
+            EXPECT_EQ(readFile("out/found.csv"), "old selection");
+        }
+    }
+}
+
+TEST_F(LauncherRun, OneFindingThatFailsLeavesTheOtherInPlace)
+{
+    writeFile("data.csv", table);
+    fs::create_directory("out");
+    Launch how;
+    how.arguments = {"--selection", "out/found.csv", "--picture", "plot.png", "data.csv"};
+    how.whenStarted = [](pid_t, pid_t viewer) {
+        fs::remove_all("out");
+        kill(viewer, SIGTERM);
+    };
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 1);
+    const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
+    EXPECT_EQ(end.err, "vindrasolek: the selection was not written to 'out/found.csv': cannot make a new file in its "
+                       "folder: No such file or directory; the viewer's copy stays in " + run + "/selection.csv\n"
+                       "vindrasolek: picture written to plot.png\n");
+    EXPECT_EQ(pngHeader(readFile("plot.png")), (PngHeader {1000, 400, 8, 2}));
 }

@@ -62,6 +62,45 @@ TEST(LauncherOptions, ReadsSizeQuietAndTheFile)
     }
 }
 
+TEST(LauncherOptions, ReadsTheFindingsFiles)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string selection, picture;  // both empty with a refusal
+        bool refused;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"--selection", "s.csv", "t.csv"}, "s.csv", "", false, "t.csv"},
+        {{"t.csv", "--picture", "p.png"}, "", "p.png", false, "t.csv"},
+        {{"--selection=s.csv", "--picture=p.png"}, "s.csv", "p.png", false, ""},
+        // After "=" any name is the value, one that begins with a dash too.
+        {{"--selection=-s.csv", "t.csv"}, "-s.csv", "", false, "t.csv"},
+        {{"--picture=a=b.png"}, "", "a=b.png", false, ""},
+        {{"--selection", "a.csv", "--selection", "b.csv"}, "b.csv", "", false, ""},
+        {{"--", "--selection", "s.csv"}, "", "", true, ""},
+        {{"--selection"}, "", "", true, ""},
+        {{"--selection="}, "", "", true, ""},
+        {{"--picture", ""}, "", "", true, ""},
+        // A forgotten value never takes the next option, nor a lone dash.
+        {{"--selection", "--quiet", "t.csv"}, "", "", true, ""},
+        {{"--picture", "-"}, "", "", true, ""},
+        {{"--selections", "s.csv"}, "", "", true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const std::string& a : c.arguments) label += "[" + a + "] ";
+        SCOPED_TRACE(label);
+        const LaunchOptions options = parseArguments(c.arguments);
+        // "--" makes both names files: only one TABLE may be given.
+        EXPECT_EQ(options.action, c.refused ? Action::refuse : Action::run);
+        if (c.refused) continue;
+        EXPECT_EQ(options.selectionFile, c.selection);
+        EXPECT_EQ(options.pictureFile, c.picture);
+        EXPECT_EQ(options.file, c.file);
+    }
+}
+
 using LauncherPaths = InWorkingDirectory;
 
 TEST_F(LauncherPaths, RefusesWhatTheViewerCannotOpen)

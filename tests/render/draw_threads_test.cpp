@@ -2,6 +2,7 @@
 // that come out the same to the byte on any number of threads
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -153,6 +154,46 @@ TEST(DrawThreads, StartUpStartsTheThreadsTheSettingAsksForAndLogsTheSame)
         EXPECT_EQ(log, bareLog);
     }
 }
+
+#ifndef _WIN32
+// Classic SDL's parachute shuts SDL down inside its handler, which would free the screen under threads
+// still drawing into it: with threads the fault signals keep the actions they had before the start-up,
+// without them the bare viewer keeps whatever SDL installed.
+TEST(DrawThreads, WithThreadsTheFaultSignalsKeepTheActionsTheyHadBeforeSdl)
+{
+    const auto handlers = [] {
+        std::vector<void (*)(int)> found;
+        for (const int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGQUIT}) {
+            struct sigaction current {};
+            EXPECT_EQ(sigaction(signalNumber, nullptr, &current), 0);
+            found.push_back(current.sa_handler);
+        }
+        return found;
+    };
+    WorkingDirectory directory;
+    const std::vector<void (*)(int)> beforeStart = handlers();
+    std::vector<void (*)(int)> bare;
+    {
+        const ThreadSetting setting(nullptr);
+        auto app = startViewer({csvOf({"a,b", "1,2"})});
+        ASSERT_NE(app, nullptr);
+        bare = handlers();
+    }
+    {
+        const ThreadSetting setting("4");
+        auto app = startViewer({csvOf({"a,b", "1,2"})});
+        ASSERT_NE(app, nullptr);
+        EXPECT_EQ(handlers(), beforeStart);
+    }
+    {
+        // The bare viewer started afterwards is as before: SDL installs its parachute again where it did.
+        const ThreadSetting setting(nullptr);
+        auto app = startViewer({csvOf({"a,b", "1,2"})});
+        ASSERT_NE(app, nullptr);
+        EXPECT_EQ(handlers(), bare);
+    }
+}
+#endif
 
 namespace {
 

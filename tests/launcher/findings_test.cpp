@@ -1,0 +1,294 @@
+// findings_test - the paths the findings may go to, the viewer's variables for them, their copies into place
+// and the table's record count, without starting anything
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fixture.h"
+#include "launcher.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The names in a folder that begin with a dot: a copy that was not renamed into place.
+std::vector<std::string> hiddenNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] == '.') names.push_back(name);
+    }
+    return names;
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat status {};
+    lstat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+}  // namespace
+
+using LauncherFindingPaths = InWorkingDirectory;
+
+TEST_F(LauncherFindingPaths, RefusesWhatCannotTakeAFinding)
+{
+    writeFile("table.csv", "a\n1\n");
+    writeFile("old.csv", "kept");
+    fs::create_directory("dir");
+    fs::create_directory_symlink("dir", "dirlink");
+    fs::create_symlink("old.csv", "link.csv");
+    fs::create_symlink("nowhere.csv", "dangling.csv");
+    fs::create_symlink("table.csv", "tablelink.csv");
+    fs::create_hard_link("table.csv", "hardlink.csv");
+    ASSERT_EQ(mkfifo("pipe.csv", 0600), 0);
+    struct Case {
+        std::string path;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"new.csv", ""},
+        {"old.csv", ""},
+        {"dir/new.csv", ""},
+        // A link at the path is replaced, wherever it leads, unless to the table or a directory.
+        {"link.csv", ""},
+        {"dangling.csv", ""},
+        {"", "the file name is empty"},
+        {"nowhere/new.csv", "cannot write 'nowhere/new.csv': its folder 'nowhere': No such file or directory"},
+        {"old.csv/new.csv", "cannot write 'old.csv/new.csv': its folder 'old.csv' is not a directory"},
+        {"dir", "'dir' is a directory"},
+        {"dirlink", "'dirlink' is a directory"},
+        {"dir/", "'dir/' names a folder, not a file"},
+        {"new/", "'new/' names a folder, not a file"},
+        {".", "'.' names a folder, not a file"},
+        {"dir/..", "'dir/..' names a folder, not a file"},
+        {"pipe.csv", "'pipe.csv' is a device or other special file, not a regular file"},
+        {"/dev/null", "'/dev/null' is a device or other special file, not a regular file"},
+        {"table.csv", "'table.csv' is the table itself"},
+        {"./table.csv", "'./table.csv' is the table itself"},
+        {"dir/../table.csv", "'dir/../table.csv' is the table itself"},
+        {"tablelink.csv", "'tablelink.csv' is the table itself"},
+        {"hardlink.csv", "'hardlink.csv' is the table itself"},
+        {"nowhere\x1B[2J/x.csv", "cannot write 'nowhere\\x1B[2J/x.csv': its folder 'nowhere\\x1B[2J': No such file or "
+                                 "directory"},
+    };
+    const std::string table = (fs::current_path() / "table.csv").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(outputRefusal(c.path, table), c.refusal);
+    }
+    EXPECT_EQ(readFile("old.csv"), "kept");
+}
+
+TEST(LauncherFindingFolders, RefusesAFolderTheUserCannotWrite)
+{
+    // Root may write any folder, so the check runs as another user when the test runs as root.
+    char folder[] = "/tmp/vindrasolek-locked-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(chmod(folder, 0555), 0);
+    const std::string path = std::string(folder) + "/found.csv";
+    const std::string expected =
+        "cannot write in the folder '" + std::string(folder) + "' of '" + path + "': Permission denied";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setresgid(54321, 54321, 54321) != 0 || setresuid(54321, 54321, 54321) != 0)) _exit(2);
+        _exit(outputRefusal(path, "/nonexistent/table.csv") == expected ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    rmdir(folder);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected: " << expected;
+}
+
+TEST_F(LauncherFindingPaths, TheSameFileIsTheSameNameInTheSameFolder)
+{
+    fs::create_directory("sub");
+    fs::create_directory_symlink("sub", "sublink");
+    struct Case {
+        std::string path, other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"a.csv", "a.csv", true},
+        {"a.csv", "./a.csv", true},
+        {"sub/../a.csv", "a.csv", true},
+        {"sublink/a.csv", "sub/a.csv", true},
+        {(fs::current_path() / "a.csv").string(), "a.csv", true},
+        {"a.csv", "b.csv", false},
+        {"sub/a.csv", "a.csv", false},
+        // Two names for one file are two paths: each is replaced by its own copy.
+        {"a.csv", "A.csv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " and " + c.other);
+        EXPECT_EQ(sameOutput(c.path, c.other), c.same);
+        EXPECT_EQ(sameOutput(c.other, c.path), c.same);
+    }
+}
+
+TEST(LauncherFindingVariables, OnlyTheLauncherNamesTheViewersFiles)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::string> given;
+        bool selection, picture;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"neither asked", {"HOME=/h"}, false, false, {"HOME=/h"}},
+        {"both asked", {"HOME=/h"}, true, true,
+         {"HOME=/h", "VINDRASOLEK_SELECTION_FILE=selection.csv", "VINDRASOLEK_PICTURE_FILE=picture.png"}},
+        {"the user's own values go", {"VINDRASOLEK_SELECTION_FILE=/etc/x", "VINDRASOLEK_PICTURE_FILE=", "A=1"}, false,
+         true, {"A=1", "VINDRASOLEK_PICTURE_FILE=picture.png"}},
+        {"a name that only begins alike stays", {"VINDRASOLEK_SELECTION_FILEX=1"}, true, false,
+         {"VINDRASOLEK_SELECTION_FILEX=1", "VINDRASOLEK_SELECTION_FILE=selection.csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(findingsEnvironment(c.given, c.selection, c.picture), c.expected);
+    }
+}
+
+class LauncherFindingCopies : public InWorkingDirectory {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories("run");
+        writeFile("run/selection.csv", "a,b\n1,2\n3,4\n");
+        runFd = open("run", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(runFd, 0);
+    }
+    void TearDown() override { close(runFd); }
+
+    // Installs run/selection.csv at path; the error, or empty when it was put in place.
+    std::string install(const std::string& path, mode_t mode = 0644, const char* name = "selection.csv")
+    {
+        std::string error;
+        lineFeeds = 99;
+        return installFile(runFd, name, path, mode, lineFeeds, error) ? "" : error;
+    }
+
+    int runFd = -1;
+    std::size_t lineFeeds = 0;
+};
+
+TEST_F(LauncherFindingCopies, ReplacesTheFileByANewOneWithTheModeGiven)
+{
+    writeFile("found.csv", "old bytes");
+    // A second name for the old file: a copy written into the old file would show there.
+    fs::create_hard_link("found.csv", "old name.csv");
+    for (const mode_t mode : {0644, 0640, 0666, 0600}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(install("found.csv", mode), "");
+        EXPECT_EQ(readFile("found.csv"), "a,b\n1,2\n3,4\n");
+        EXPECT_EQ(modeOf("found.csv"), mode);
+        EXPECT_EQ(lineFeeds, 3u);
+    }
+    EXPECT_EQ(readFile("old name.csv"), "old bytes");
+    EXPECT_EQ(readFile("run/selection.csv"), "a,b\n1,2\n3,4\n") << "the viewer's file is the caller's to remove";
+    EXPECT_EQ(hiddenNames("."), std::vector<std::string> {});
+}
+
+TEST_F(LauncherFindingCopies, ALinkAtThePathIsReplacedNotFollowed)
+{
+    writeFile("target.csv", "not to be written");
+    fs::create_symlink("target.csv", "found.csv");
+    fs::create_directory("out");
+    fs::create_symlink("../target.csv", "out/found.csv");
+    for (const char* path : {"found.csv", "out/found.csv"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(install(path), "");
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_EQ(readFile(path), "a,b\n1,2\n3,4\n");
+    }
+    EXPECT_EQ(readFile("target.csv"), "not to be written");
+}
+
+TEST_F(LauncherFindingCopies, AFailedCopyLeavesThePathAsItWas)
+{
+    writeFile("found.csv", "kept");
+    const mode_t keptMode = modeOf("found.csv");
+    fs::create_directories("full dir/found.csv/inner");
+    fs::create_symlink("../found.csv", "run/linked.csv");
+    fs::create_directory("run/folder.csv");
+    writeFile("run/empty.csv", "");
+    struct Case {
+        const char* label;
+        const char* name;  // in the run directory
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the viewer wrote none", "missing.csv", "found.csv", "the viewer wrote none"},
+        {"the viewer's name is a link", "linked.csv", "found.csv",
+         "cannot open the viewer's file: Too many levels of symbolic links"},
+        {"the viewer's name is a folder", "folder.csv", "found.csv", "the viewer's file is not a regular file"},
+        {"the folder went", "selection.csv", "gone/found.csv",
+         "cannot make a new file in its folder: No such file or directory"},
+        {"a directory took the path", "selection.csv", "full dir/found.csv",
+         "cannot rename the copy into place: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(install(c.path, 0600, c.name), c.error);
+    }
+    EXPECT_EQ(readFile("found.csv"), "kept");
+    EXPECT_EQ(modeOf("found.csv"), keptMode);
+    EXPECT_TRUE(fs::is_directory("full dir/found.csv/inner"));
+    EXPECT_EQ(hiddenNames("."), std::vector<std::string> {});
+    EXPECT_EQ(hiddenNames("full dir"), std::vector<std::string> {});
+    // An empty file is a whole copy too.
+    EXPECT_EQ(install("found.csv", 0644, "empty.csv"), "");
+    EXPECT_EQ(lineFeeds, 0u);
+    EXPECT_EQ(readFile("found.csv"), "");
+}
+
+using LauncherRecordCount = InWorkingDirectory;
+
+TEST_F(LauncherRecordCount, CountsTheLongestColumnAsTheViewerHoldsIt)
+{
+    struct Case {
+        const char* label;
+        std::string table;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"plain", "a,b\n1,2\n3,4\n", 2},
+        {"no line end at the end", "a,b\n1,2\n3,4", 2},
+        {"CR LF", "a,b\r\n1,2\r\n3,4\r\n", 2},
+        {"header only", "a,b\n", 0},
+        {"empty file", "", 0},
+        // Column c gets 3 and 8; a and b three values each.
+        {"a short line", "a,b,c\n1,2,3\n4,5\n6,7,8\n", 3},
+        // Empty fields drop out, so the values after move left: b gets 2 alone, a three values.
+        {"empty fields", "a,b\n1,2\n,3\n4,,\n", 3},
+        // A name given twice is one column: a takes two values a line.
+        {"a repeated name", "a,b,a\n1,2,3\n4\n", 3},
+        {"fields beyond the header", "a\n1,2,3\n4,5\n", 2},
+        {"empty lines", "a,b\n\n1,2\n\n", 1},
+        {"an empty header field drops out", "a,,b\n1,2\n", 1},
+        // The last line keeps a carriage return as a byte of its field, which a takes.
+        {"a lone CR on the last line is a value", "a,b\n1\n,\r", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile("t.csv", c.table);
+        std::size_t records = 99;
+        ASSERT_TRUE(countTableRecords("t.csv", records));
+        EXPECT_EQ(records, c.records);
+    }
+    std::size_t records = 0;
+    EXPECT_FALSE(countTableRecords("missing.csv", records));
+    ASSERT_EQ(mkfifo("pipe.csv", 0600), 0);
+    EXPECT_FALSE(countTableRecords("pipe.csv", records)) << "a pipe's bytes went to the viewer";
+}
