@@ -104,10 +104,24 @@ bool startedUp(const std::string& log)
     return count == 3;
 }
 
+// A process's /proc file, empty when it cannot be read. The process may end while it is read, and then a
+// read fails with ESRCH, which a file stream would turn into an exception.
+std::string readProcessFile(const std::string& path)
+{
+    std::string bytes;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(got));
+    close(fd);
+    return got < 0 ? std::string() : bytes;
+}
+
 // The parent of a process, -1 when it cannot be read.
 pid_t parentOf(pid_t pid)
 {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = readProcessFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
     char state = 0;
     int ppid = -1;
@@ -122,7 +136,7 @@ pid_t childOf(pid_t parent)
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string pid = it->path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = readFile((it->path() / "stat").string());
+        const std::string stat = readProcessFile((it->path() / "stat").string());
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
         char state = 0;
