@@ -201,7 +201,9 @@ struct TableCheckState {
     void headerField()
     {
         // Only the line's first field begins where the file does.
-        if (kept == 0 && !sawEmpty) facts.byteOrderMark = std::string_view(glimpse.kept).substr(0, byteOrderMark.size()) == byteOrderMark;
+        if (kept == 0 && !sawEmpty) {
+            facts.byteOrderMark = std::string_view(glimpse.kept).substr(0, byteOrderMark.size()) == byteOrderMark;
+        }
         NameKey key{glimpse.hash, glimpse.length, std::move(glimpse.kept)};
         const auto [entry, isNew] = columnOf.try_emplace(std::move(key), facts.columns.size());
         if (isNew) {

@@ -100,7 +100,8 @@ public:
             }
         }
         while (at != end) {
-            const auto* const lineFeed = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            const std::size_t left = static_cast<std::size_t>(end - at);
+            const auto* const lineFeed = static_cast<const char*>(std::memchr(at, '\n', left));
             const char* const lineEnd = lineFeed != nullptr ? lineFeed : end;
             const char* fieldStart = at;
             const char* c = at;
