@@ -66,6 +66,9 @@ class WindowsViewer(harness.Viewer):
 
     def __init__(self, xserver, prefix):
         super().__init__(xserver, font=False)
+        # Wine's server and desktop outlive the last program of the prefix by a few seconds, bound to the X
+        # display they started on; a viewer that met them would be given no window on its own display.
+        end_wine(prefix)
         # Unpacked as a user unpacks it.
         subprocess.run([required_tool("unzip"), "-q", windows_zip(), "-d", self.directory], check=True,
                        timeout=STEP_TIMEOUT)
@@ -86,6 +89,7 @@ class WindowsViewer(harness.Viewer):
 
     def close(self):
         super().close()
+        end_wine(self.prefix)
         # The zip was unpacked one folder below the scratch folder.
         remove_directory(os.path.dirname(self.directory))
 
