@@ -497,20 +497,32 @@ TEST_F(LauncherRun, RunDirectoriesFollowTheXdgRules)
     }
 }
 
+namespace {
+
+// Makes count directories in folder named as run directories of that day (date as YYYYMMDD), a second
+// apart and oldest first; returns their names.
+std::vector<std::string> makeRunDirectories(const std::string& folder, const char* date, int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "%s-0000%02d-000000-abcdef", date, i);
+        names.push_back(name);
+        fs::create_directory(folder + "/" + name);
+    }
+    return names;
+}
+
+}  // namespace
+
 TEST_F(LauncherRun, KeepsOnlyTheNewestRunDirectoriesAndNeverOneInUse)
 {
     writeFile("data.csv", table);
     const std::string stateDir = inDirectory("state") + "/vindrasolek";
     fs::create_directories(stateDir);
     // 25 older runs, and things in the folder that are not run directories.
-    std::vector<std::string> older;
-    for (int i = 0; i < 25; ++i) {
-        char name[40];
-        std::snprintf(name, sizeof name, "20200101-0000%02d-000000-abcdef", i);
-        older.push_back(name);
-        fs::create_directory(stateDir + "/" + name);
-        writeFile(stateDir + "/" + name + "/log.txt", "old");
-    }
+    const std::vector<std::string> older = makeRunDirectories(stateDir, "20200101", 25);
+    for (const std::string& name : older) writeFile(stateDir + "/" + name + "/log.txt", "old");
     fs::create_directory(stateDir + "/notes");
     fs::create_directory_symlink(fs::current_path(), stateDir + "/20190101-000000-000000-linked");
     // The oldest run is still in use: its launcher holds the lock.
@@ -719,11 +731,7 @@ TEST_F(LauncherRun, RefusesAStateFolderAnotherUserCouldChange)
     writeFile("data.csv", table);
     // A folder of the user's own holding run directories, which a link must never lead pruning into.
     fs::create_directories("private");
-    for (int i = 0; i < 31; ++i) {
-        char name[40];
-        std::snprintf(name, sizeof name, "20200101-0000%02d-000000-abcdef", i);
-        fs::create_directory(std::string("private/") + name);
-    }
+    makeRunDirectories("private", "20200101", 31);
     struct Case {
         const char* label;
         std::function<void()> prepare;  // makes ./state or ./state/vindrasolek
@@ -1119,13 +1127,7 @@ TEST_F(LauncherRun, RunDirectoriesDatedInTheFutureNeverCrowdOutNewOnes)
     fs::create_directories(stateDir);
     fs::permissions(inDirectory("state"), fs::perms::owner_all);
     fs::permissions(stateDir, fs::perms::owner_all);
-    std::vector<std::string> future;
-    for (int i = 0; i < 25; ++i) {
-        char name[40];
-        std::snprintf(name, sizeof name, "20990101-0000%02d-000000-abcdef", i);
-        future.push_back(name);
-        fs::create_directory(stateDir + "/" + name);
-    }
+    const std::vector<std::string> future = makeRunDirectories(stateDir, "20990101", 25);
     // Each launch keeps the one before: the future ones take no kept place and are left alone.
     std::vector<std::string> runs;
     for (int launchCount = 0; launchCount < 3; ++launchCount) {
@@ -1209,11 +1211,7 @@ TEST_F(LauncherRun, ARunDirectoryIsLockedBeforeItsNameAppears)
     // Older runs to prune, which the launcher locks too, after its own.
     const std::string stateDir = inDirectory("state") + "/vindrasolek";
     fs::create_directories(stateDir);
-    for (int i = 0; i < 22; ++i) {
-        char name[40];
-        std::snprintf(name, sizeof name, "20200101-0000%02d-000000-abcdef", i);
-        fs::create_directory(stateDir + "/" + name);
-    }
+    makeRunDirectories(stateDir, "20200101", 22);
     const std::string record = inDirectory("locked.txt");
     Launch how;
     how.arguments = {"--quiet", "data.csv"};
