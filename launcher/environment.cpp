@@ -73,8 +73,8 @@ std::vector<std::string> viewerEnvironment(const std::vector<std::string>& envir
         setUnlessGiven(given, "SDL_VIDEODRIVER", "wayland", true);
     }
     // The user's own value, even an empty one, is the user's choice.
-    setUnlessGiven(given, "VINDRASOLEK_DRAW_THREADS", std::to_string(processors), false);
-    setUnlessGiven(given, "VINDRASOLEK_WAIT_FOR_EVENTS", "1", false);
+    setUnlessGiven(given, drawThreadsVariable, std::to_string(processors), false);
+    setUnlessGiven(given, waitForEventsVariable, waitForEventsOn, false);
     return given;
 }
 

@@ -11,10 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include "platform/files.h"
 
-const char* const selectionVariable = "VINDRASOLEK_SELECTION_FILE";
-const char* const pictureVariable = "VINDRASOLEK_PICTURE_FILE";
+namespace {
 
 // The folder a path names its file in: "." for a bare name, "/" for a name at the root.
 std::string folderOf(const std::string& path)
@@ -36,21 +35,6 @@ bool isVariable(const std::string& entry, const char* name)
     return entry.size() > length && entry.compare(0, length, name) == 0 && entry[length] == '=';
 }
 
-// Writes every byte to the descriptor, across short writes and interruptions; false with errno set.
-bool writeAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        // A write that takes nothing leaves errno as it was: the disk is full.
-        if (written == 0) errno = ENOSPC;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // Copies from one descriptor to the other, counting line feeds; the failed step's words, or null.
 const char* copyBytes(int from, int to, std::size_t& lineFeeds)
 {
@@ -61,7 +45,7 @@ const char* copyBytes(int from, int to, std::size_t& lineFeeds)
         if (got < 0) return "cannot read the viewer's file";
         if (got == 0) return nullptr;
         for (ssize_t i = 0; i < got; ++i) lineFeeds += chunk[i] == '\n';
-        if (!writeAll(to, chunk, static_cast<std::size_t>(got))) return "cannot write the copy";
+        if (!writeAll(to, std::string_view(chunk, static_cast<std::size_t>(got)))) return "cannot write the copy";
     }
 }
 
@@ -120,10 +104,12 @@ std::vector<std::string> findingsEnvironment(const std::vector<std::string>& env
     // A variable of the user's own would have the viewer write somewhere the launcher never checked.
     std::vector<std::string> given;
     for (const std::string& entry : environment) {
-        if (!isVariable(entry, selectionVariable) && !isVariable(entry, pictureVariable)) given.push_back(entry);
+        if (!isVariable(entry, selectionFileVariable) && !isVariable(entry, pictureFileVariable)) {
+            given.push_back(entry);
+        }
     }
-    if (selection) given.push_back(std::string(selectionVariable) + "=" + selectionInRun);
-    if (picture) given.push_back(std::string(pictureVariable) + "=" + pictureInRun);
+    if (selection) given.push_back(std::string(selectionFileVariable) + "=" + selectionInRun);
+    if (picture) given.push_back(std::string(pictureFileVariable) + "=" + pictureInRun);
     return given;
 }
 

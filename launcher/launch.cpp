@@ -158,7 +158,7 @@ bool installFindings(const LaunchOptions& options, int runFd, const std::string&
 void showLog(const std::string& runDir, int runFd)
 {
     std::string log;
-    const int fd = openat(runFd, "log.txt", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(runFd, logFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         char chunk[65536];
         ssize_t got;
@@ -171,7 +171,7 @@ void showLog(const std::string& runDir, int runFd)
         say("the viewer left no log in " + terminalSafe(runDir));
         return;
     }
-    say("its log, " + terminalSafe(runDir + "/log.txt") + ":");
+    say("its log, " + terminalSafe(runDir + "/" + logFileName) + ":");
     // Line by line, so the log's own line ends stay while every other control byte is shown escaped.
     const std::string text = windows1250ToUtf8(log);
     for (std::size_t at = 0; at < text.size();) {
@@ -198,8 +198,8 @@ std::string reportEnd(const ViewerEnd& end, const std::string& viewer, const std
         text = "the viewer was ended by signal " + std::to_string(end.code) + " (" + strsignal(end.code) + ")";
         break;
     case ViewerEnd::Kind::exited:
-        text = end.code == 0 ? "the viewer could not start"
-                             : "the viewer ended with exit code " + std::to_string(end.code);
+        text = end.code == viewerFailedToStart ? "the viewer could not start"
+                                               : "the viewer ended with exit code " + std::to_string(end.code);
         break;
     }
     say(text);

@@ -9,12 +9,12 @@
 #include <sys/types.h>
 #include <vector>
 
-// The widest window the viewer opens: SDL 1.2 keeps a surface's pitch in 16 bits, and a row of four-byte
-// pixels wider than this passes it, so the viewer refuses the window at its video-mode step. It must
-// match the viewer's pitch limit (its widest pixel, four bytes, into 0xFFFF).
-constexpr std::uint32_t largestWidth = 0xFFFF / 4;
-// The highest window: SDL 1.2's rectangles and SDL_gfx's coordinates are 16-bit.
-constexpr std::uint32_t largestHeight = 0xFFFF;
+#include "contract/contract.h"
+
+// The widest and the highest window --size accepts: the viewer's own limits. A wider one the viewer
+// refuses at its video-mode step.
+constexpr std::uint32_t largestWidth = static_cast<std::uint32_t>(widestSurface);
+constexpr std::uint32_t largestHeight = static_cast<std::uint32_t>(highestSurface);
 
 // What the command line asks for; action tells whether to run, print help or version, or refuse.
 struct LaunchOptions {
@@ -63,8 +63,9 @@ std::vector<std::string> viewerEnvironment(const std::vector<std::string>& envir
 // The processors this process may run on (its affinity mask), from 1 to drawThreadsAtMost.
 unsigned usableProcessors();
 
-// The most drawing threads the launcher asks of the viewer.
+// The most drawing threads the launcher asks of the viewer, which draws with up to mostDrawThreads.
 constexpr unsigned drawThreadsAtMost = 16;
+static_assert(drawThreadsAtMost <= mostDrawThreads);
 
 // Where the run directories live: $XDG_STATE_HOME/vindrasolek when that is an absolute path, else
 // HOME/.local/state/vindrasolek; empty when neither gives an absolute path.
@@ -96,9 +97,6 @@ bool makeRunDirectory(int stateFd, RunDirectory& run, std::string& error);
 // whose viewer still runs and never one dated after now (a run name stamp): a clock set back must not
 // make every new run the oldest.
 void pruneRunDirectories(int stateFd, const std::string& keep, std::size_t kept, const std::string& now);
-
-// The bytes of config.txt for the window size and the data path.
-std::string configText(std::uint32_t width, std::uint32_t height, const std::string& dataPath);
 
 // The names of the viewer's findings in the run directory, which the launcher gives it through
 // VINDRASOLEK_SELECTION_FILE and VINDRASOLEK_PICTURE_FILE.

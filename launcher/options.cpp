@@ -148,8 +148,7 @@ std::string quotedName(const std::string& name)
 std::string pathRefusal(const std::string& path)
 {
     if (path.empty()) return "the file name is empty";
-    // config.txt holds the path as one line.
-    if (path.find_first_of("\r\n") != std::string::npos) {
+    if (!configCarriesPath(path)) {
         return "the file name holds a line break, which config.txt cannot carry";
     }
     struct stat status {};

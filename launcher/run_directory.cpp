@@ -357,11 +357,6 @@ void pruneRunDirectories(int stateFd, const std::string& keep, std::size_t kept,
     }
 }
 
-std::string configText(std::uint32_t width, std::uint32_t height, const std::string& dataPath)
-{
-    return std::to_string(width) + " " + std::to_string(height) + "\n" + dataPath + "\n";
-}
-
 std::string findFont()
 {
     const std::string answer = askFontconfig();
@@ -377,12 +372,13 @@ std::string findFont()
 
 bool prepareRunDirectory(int runFd, const std::string& config, const std::string& font, std::string& error)
 {
-    if (!writeNewFile(runFd, "config.txt", config)) {
-        error = std::string("cannot write config.txt in the run directory: ") + std::strerror(errno);
+    if (!writeNewFile(runFd, configFileName, config)) {
+        error = std::string("cannot write ") + configFileName + " in the run directory: " + std::strerror(errno);
         return false;
     }
-    if (!font.empty() && symlinkat(font.c_str(), runFd, "tahoma.ttf") != 0) {
-        error = std::string("cannot link tahoma.ttf in the run directory: ") + std::strerror(errno);
+    const std::string fontFile = fontFileName(viewerFontFamily);
+    if (!font.empty() && symlinkat(font.c_str(), runFd, fontFile.c_str()) != 0) {
+        error = "cannot link " + fontFile + " in the run directory: " + std::strerror(errno);
         return false;
     }
     return true;

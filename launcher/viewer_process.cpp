@@ -133,8 +133,7 @@ ViewerEnd runViewerProcess(const std::string& viewer, int runFd, const std::vect
 
 int launcherExitCode(const ViewerEnd& end)
 {
-    // The viewer ends with 1 after a normal run and with 0 when it could not start.
-    return end.kind == ViewerEnd::Kind::exited && end.code == 1 ? 0 : 1;
+    return end.kind == ViewerEnd::Kind::exited && end.code == viewerEndedNormally ? 0 : 1;
 }
 
 void endBySignal(int signalNumber)

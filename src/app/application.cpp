@@ -1,6 +1,12 @@
-// application - the Application's construction and shutdown, and the log file
+// application - the Application's construction and shutdown, the log file, the palette's colours for SDL
 
 #include "app/application.h"
+
+#include <SDL.h>
+#include "render/text_library.h"
+
+#include "render/aaline.h"
+#include "render/draw_threads.h"
 
 namespace {
 
@@ -9,6 +15,11 @@ const char* const ttfQuitLine = "TTF_Quit: Uvo\xBE\xF2ujem kni\x9Enice pre TTF f
 const char* const sdlQuitLine = "SDL_Quit: Uvo\xBE\xF2ujem SDL";
 
 }  // namespace
+
+PaletteColour::operator SDL_Color() const
+{
+    return {r, g, b, 0};
+}
 
 // The log is written as bytes: Windows' text mode would turn each line feed into CR LF.
 Logger::Logger(const std::string& fileName) : file(fileName, std::ios::out | std::ios::trunc | std::ios::binary)
@@ -25,7 +36,7 @@ void Logger::writeLine(const std::string& text)
 }
 
 Application::Application()
-    : logger("log.txt"),
+    : logger(logFileName),
       screen(nullptr),
       screenRect{0, 0, 0, 0},
       uiFont(nullptr),
@@ -57,7 +68,9 @@ Application::Application()
       anyOfCurrent(0.0),
       uiRimFont(nullptr),
       labelRimFont(nullptr),
-      readoutRimFont(nullptr)
+      readoutRimFont(nullptr),
+      lineDrawing{nullptr, LineDrawer::Own},
+      settings{1, false, {}, {}}
 {
 }
 

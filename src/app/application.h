@@ -1,9 +1,6 @@
-// application - the one object holding the viewer's state, its log, start-up, string helpers and main loop
-// Log texts are Slovak, kept as Windows-1250 bytes.
+// application - the one object holding the viewer's state, its log, and its life from start-up to shutdown
+// Log texts are Slovak, kept as Windows-1250 bytes. Free of SDL's headers, so the data files include it.
 #pragma once
-
-#include <SDL.h>
-#include "render/text_library.h"
 
 #include <cstdint>
 #include <fstream>
@@ -13,23 +10,68 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/contract.h"
 #include "data/dataset.h"
-#include "data/format.h"
-#include "render/draw_threads.h"
+#include "render/text_font.h"
+
+// SDL's types, named without its header: the Application holds the screen by pointer, and its colours
+// convert to SDL's where they are drawn.
+struct SDL_Surface;
+struct SDL_Color;
+
+// The drawing threads (render/draw_threads.h) and the line drawers (render/aaline.h).
+class DrawThreads;
+enum class LineDrawer;
+
+// One colour of the palette: its red, green and blue.
+struct PaletteColour {
+    std::uint8_t r;
+    std::uint8_t g;
+    std::uint8_t b;
+
+    // The same colour as SDL draws it, its unused byte 0.
+    operator SDL_Color() const;
+};
 
 // The colours start-up gives the Application's Palette members.
 namespace palette {
-constexpr SDL_Color darkGreen = {70, 120, 70, 0};
-constexpr SDL_Color paleGreen = {190, 240, 190, 0};
-constexpr SDL_Color offWhite = {250, 250, 250, 0};
-constexpr SDL_Color midGray = {110, 110, 110, 0};
-constexpr SDL_Color dimGray = {100, 100, 100, 0};
-constexpr SDL_Color paleRed = {255, 201, 201, 0};
-constexpr SDL_Color lightGray = {240, 240, 240, 0};
-constexpr SDL_Color nearBlack = {20, 20, 20, 0};
-constexpr SDL_Color brightGreen = {0, 230, 0, 0};
-constexpr SDL_Color skyBlue = {110, 200, 240, 0};
+constexpr PaletteColour darkGreen = {70, 120, 70};
+constexpr PaletteColour paleGreen = {190, 240, 190};
+constexpr PaletteColour offWhite = {250, 250, 250};
+constexpr PaletteColour midGray = {110, 110, 110};
+constexpr PaletteColour dimGray = {100, 100, 100};
+constexpr PaletteColour paleRed = {255, 201, 201};
+constexpr PaletteColour lightGray = {240, 240, 240};
+constexpr PaletteColour nearBlack = {20, 20, 20};
+constexpr PaletteColour brightGreen = {0, 230, 0};
+constexpr PaletteColour skyBlue = {110, 200, 240};
 }  // namespace palette
+
+// The window's rectangle as SDL 1.2 holds it: a 16-bit corner and size.
+struct WindowRect {
+    std::int16_t x;
+    std::int16_t y;
+    std::uint16_t w;
+    std::uint16_t h;
+};
+
+// How the frame's lines are drawn: which drawer, and on which threads.
+struct LineDrawing {
+    // The record lines' threads; null when the main thread draws every line.
+    std::unique_ptr<DrawThreads> threads;
+    LineDrawer drawer;
+};
+
+// What the viewer's environment asks of it through the contract's variables, read once at start-up.
+struct ViewerSettings {
+    // drawThreadCount of drawThreadsVariable.
+    int drawThreads;
+    // waitForEventsAsked of waitForEventsVariable.
+    bool waitForEvents;
+    // Where the selection and the picture go after a normal end; empty when not asked for.
+    std::string selectionFile;
+    std::string pictureFile;
+};
 
 // The log file: one message per line, each flushed at once; writes to a file that failed to open vanish.
 struct Logger {
@@ -48,20 +90,20 @@ struct Application {
 
     Logger logger;
     SDL_Surface* screen;
-    SDL_Rect screenRect;
+    WindowRect screenRect;
     TTF_Font* uiFont;
-    SDL_Color darkGreen;
-    SDL_Color paleGreen;
-    SDL_Color offWhite;
-    SDL_Color midGray;
-    SDL_Color dimGray;
-    SDL_Color paleRed;
+    PaletteColour darkGreen;
+    PaletteColour paleGreen;
+    PaletteColour offWhite;
+    PaletteColour midGray;
+    PaletteColour dimGray;
+    PaletteColour paleRed;
     TTF_Font* labelFont;
     TTF_Font* readoutFont;
-    SDL_Color lightGray;
-    SDL_Color nearBlack;
-    SDL_Color brightGreen;
-    SDL_Color skyBlue;
+    PaletteColour lightGray;
+    PaletteColour nearBlack;
+    PaletteColour brightGreen;
+    PaletteColour skyBlue;
     std::uint32_t windowWidth;
     std::uint32_t windowHeight;
     std::int32_t bitsPerPixel;
@@ -87,16 +129,22 @@ struct Application {
     TTF_Font* uiRimFont;
     TTF_Font* labelRimFont;
     TTF_Font* readoutRimFont;
-    // How the frame's lines are drawn: the drawer and the threads of VINDRASOLEK_DRAW_THREADS.
+    // How the frame's lines are drawn: the drawer and the threads the settings ask for.
     LineDrawing lineDrawing;
+    // What the environment asked for when the viewer started.
+    ViewerSettings settings;
 };
 
 // True when a press and a release work on the any-of pair, and the range under way is drawn from it:
 // Alt held, whether or not Ctrl is. Motion alone prefers Ctrl's pair.
 bool pressUsesAnyOfPair(const Application& app);
 
-// Reads the configuration, starts SDL and SDL_ttf, opens the window, loads the data, opens the fonts.
+// Reads the environment and the configuration, starts SDL and SDL_ttf, opens the window, loads the data,
+// opens the fonts.
 bool startUp(Application& app);
+
+// The settings the process's environment gives: the one place the viewer reads its variables.
+ViewerSettings readViewerSettings();
 
 // Reads the window size from line 1 of config.txt and the data path from line 2.
 void readConfig(Application& app, std::string& dataPath);
@@ -124,63 +172,5 @@ TTF_Font* openFont(Application& app, int pointSize, const std::string& family);
 // writing no log line; null when the font is null or the twin fails to open.
 TTF_Font* openOutlinedTwin(const TTF_Font* font, int pointSize, const std::string& family, int outlineWidth);
 
-// The non-empty fields of text between delimiters.
-std::vector<std::string> split(std::string text, char delimiter);
-
-// Sum of (byte - '0') * 10^position over the bytes before the first NUL, wrapping at 32 bits.
-std::int32_t toInt(std::string text);
-
 // A NUL-terminated copy of at most the first 80 bytes of text.
 std::unique_ptr<char[]> toCString(std::string text);
-
-// Drains SDL's event queue into the Application's input state and the mouse handlers.
-struct EventPump {
-    // False as soon as an event asks the program to end; true once the queue is empty.
-    bool poll();
-
-    Application* app;
-    std::int32_t mouseX;
-    std::int32_t mouseY;
-};
-
-// One frame: the plot, the control bar, the flip, and the black screen for the next frame.
-void drawFrame(Application& app);
-
-// One frame of a loop that sleeps after it: the black screen, the plot, the control bar, the flip. The
-// screen keeps the frame shown, so a repaint of the window from it shows that frame.
-void drawKeptFrame(Application& app);
-
-// Xlib's display connection, named without Xlib's header.
-struct _XDisplay;
-
-// How the main loop sleeps between frames; display is null when it never does.
-struct EventWait {
-    // The X connection SDL reads the window's events from.
-    _XDisplay* display;
-};
-
-// True when the value of VINDRASOLEK_WAIT_FOR_EVENTS (null when unset) is exactly "1".
-bool waitForEventsAsked(const char* value);
-
-// The wait for an open X11 window when waitForEventsAsked(value); one that never sleeps otherwise.
-EventWait startEventWait(const char* value);
-
-// Returns at once when SDL or Xlib holds an event; otherwise sleeps until the X connection has input.
-void waitForEvents(const EventWait& wait);
-
-// The variables that ask for the selection and the picture of the final state, each naming a file.
-constexpr const char* selectionFileVariable = "VINDRASOLEK_SELECTION_FILE";
-constexpr const char* pictureFileVariable = "VINDRASOLEK_PICTURE_FILE";
-
-// Writes bytes to a new file beside path and renames it over path; on failure nothing is left and
-// failure says why.
-bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& failure);
-
-// Draws the frame of the current state once more on the screen, without the flip.
-void drawFinalFrame(const Application& app);
-
-// Writes the files the two variables ask for; a file that cannot be written gets one line on stderr.
-void writeFindings(const Application& app);
-
-// The whole program: 1 after the user quit, 0 after a failed start-up.
-int runViewer();

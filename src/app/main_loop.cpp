@@ -1,11 +1,13 @@
 // main_loop - the event pump, one frame of drawing, and the run from start-up to shutdown
 
-#include "app/application.h"
+#include "app/main_loop.h"
 
+#include <SDL.h>
+
+#include "app/application.h"
+#include "app/findings.h"
 #include "render/plot.h"
 #include "ui/interaction.h"
-
-#include <cstdlib>
 
 namespace {
 
@@ -80,9 +82,9 @@ void drawKeptFrame(Application& app)
 int runViewer()
 {
     Application app;
-    if (!startUp(app)) return 0;
+    if (!startUp(app)) return viewerFailedToStart;
     EventPump pump = {&app, 0, 0};
-    const EventWait wait = startEventWait(std::getenv("VINDRASOLEK_WAIT_FOR_EVENTS"));
+    const EventWait wait = startEventWait(app.settings.waitForEvents);
     while (pump.poll()) {
         if (wait.display == nullptr) {
             drawFrame(app);
@@ -92,5 +94,5 @@ int runViewer()
         }
     }
     writeFindings(app);
-    return 1;
+    return viewerEndedNormally;
 }

@@ -1,13 +1,17 @@
-// startup - reads config.txt, starts SDL and SDL_ttf, opens the window, loads the data, opens the fonts
+// startup - reads the environment and config.txt, starts SDL and SDL_ttf, opens the window, loads the data,
+// opens the fonts
 
 #include "app/application.h"
 
-#include <cstdlib>
-#include <array>
-#include <csignal>
-#include <fstream>
-#include <iterator>
+#include <SDL.h>
+#include "render/text_library.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <utility>
+
+#include "app/platform/platform.h"
+#include "render/draw_threads.h"
 #include "render/plot.h"
 
 namespace {
@@ -30,11 +34,9 @@ constexpr Uint32 initFlags = SDL_INIT_TIMER | SDL_INIT_VIDEO;
 constexpr Uint32 videoFlags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr Uint32 softwareVideoFlags = SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr double dragStartValue = -100.0;
-const char* const fontFamily = "tahoma";
 constexpr int uiPointSize = 13;
 constexpr int labelPointSize = 11;
 constexpr int readoutPointSize = 13;
-
 
 void setPalette(Application& app)
 {
@@ -50,63 +52,49 @@ void setPalette(Application& app)
     app.skyBlue = palette::skyBlue;
 }
 
-// The signals classic SDL's parachute catches. Its handler shuts SDL down inside the signal, freeing the
-// screen while drawing threads may still write to it, so the viewer would end by a fault of its own
-// instead of the signal; with drawing threads they keep the actions they had before SDL started.
-#ifndef _WIN32
-constexpr int parachuteSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGQUIT};
-using SignalActions = std::array<struct sigaction, std::size(parachuteSignals)>;
-#else
-using SignalActions = std::array<int, 0>;
-#endif
-
-SignalActions parachuteActions()
-{
-    SignalActions actions{};
-#ifndef _WIN32
-    for (std::size_t i = 0; i < actions.size(); ++i) sigaction(parachuteSignals[i], nullptr, &actions[i]);
-#endif
-    return actions;
-}
-
-void restoreParachuteActions(const SignalActions& actions)
-{
-#ifndef _WIN32
-    for (std::size_t i = 0; i < actions.size(); ++i) sigaction(parachuteSignals[i], &actions[i], nullptr);
-#else
-    (void)actions;
-#endif
-}
-
 }  // namespace
 
 bool startUp(Application& app)
 {
+    app.settings = readViewerSettings();
     std::string dataPath;
     readConfig(app, dataPath);
-    const SignalActions beforeSdl = parachuteActions();
+    // Classic SDL's parachute shuts SDL down inside a fault signal's handler, freeing the screen while
+    // drawing threads may still write to it, so the viewer would end by a fault of its own instead of the
+    // signal; with drawing threads the fault signals keep the actions they had before SDL started.
+    const FaultSignalActions beforeSdl;
     if (!initLibraries(app)) return false;
     if (!setVideoMode(app, app.windowWidth, app.windowHeight, app.bitsPerPixel)) return false;
-    app.lineDrawing.threads = startDrawThreads(std::getenv("VINDRASOLEK_DRAW_THREADS"));
-    if (app.lineDrawing.threads != nullptr) restoreParachuteActions(beforeSdl);
+    app.lineDrawing.threads = startDrawThreads(app.settings.drawThreads);
+    if (app.lineDrawing.threads != nullptr) beforeSdl.restore();
     setCaption("Vindrasolek");
     loadDataFile(app, dataPath);
-    app.uiFont = openFont(app, uiPointSize, fontFamily);
-    app.labelFont = openFont(app, labelPointSize, fontFamily);
-    app.readoutFont = openFont(app, readoutPointSize, fontFamily);
-    app.uiRimFont = openOutlinedTwin(app.uiFont, uiPointSize, fontFamily, uiRimWidth);
-    app.labelRimFont = openOutlinedTwin(app.labelFont, labelPointSize, fontFamily, labelRimWidth);
-    app.readoutRimFont = openOutlinedTwin(app.readoutFont, readoutPointSize, fontFamily, readoutRimWidth);
+    app.uiFont = openFont(app, uiPointSize, viewerFontFamily);
+    app.labelFont = openFont(app, labelPointSize, viewerFontFamily);
+    app.readoutFont = openFont(app, readoutPointSize, viewerFontFamily);
+    app.uiRimFont = openOutlinedTwin(app.uiFont, uiPointSize, viewerFontFamily, uiRimWidth);
+    app.labelRimFont = openOutlinedTwin(app.labelFont, labelPointSize, viewerFontFamily, labelRimWidth);
+    app.readoutRimFont = openOutlinedTwin(app.readoutFont, readoutPointSize, viewerFontFamily, readoutRimWidth);
     setPalette(app);
     app.allOfAnchor = app.allOfCurrent = dragStartValue;
     app.anyOfAnchor = app.anyOfCurrent = dragStartValue;
     return true;
 }
 
+ViewerSettings readViewerSettings()
+{
+    const auto path = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value == nullptr ? std::string() : std::string(value);
+    };
+    return {drawThreadCount(std::getenv(drawThreadsVariable)), waitForEventsAsked(std::getenv(waitForEventsVariable)),
+            path(selectionFileVariable), path(pictureFileVariable)};
+}
+
 void readConfig(Application& app, std::string& dataPath)
 {
     // Read as bytes, as on Linux: Windows' text mode would end the file at a Ctrl-Z.
-    std::ifstream config("config.txt", std::ios::binary);
+    std::ifstream config(configFileName, std::ios::binary);
     if (!config.is_open()) return;
     // Lines 1 and 2 with their line feeds; what follows them is never read.
     std::string bytes;
@@ -120,18 +108,11 @@ void readConfig(Application& app, std::string& dataPath)
 
 void parseConfig(Application& app, std::string_view bytes, std::string& dataPath)
 {
-    std::string_view lines[2];
-    std::size_t count = 0;
-    const std::string_view lastLine = forEachEndedLine(bytes, [&](std::string_view line) {
-        if (count < 2) lines[count] = line;
-        ++count;
-    });
-    if (count < 2) lines[count] = lastLine;
-    dataPath = std::string(lines[1]);
-    const std::vector<std::string> fields = split(std::string(lines[0]), ' ');
-    if (fields.size() == 2) {
-        app.windowWidth = static_cast<std::uint32_t>(toInt(fields[0]));
-        app.windowHeight = static_cast<std::uint32_t>(toInt(fields[1]));
+    ViewerConfig config = parseConfigText(bytes);
+    dataPath = std::move(config.dataPath);
+    if (config.sized) {
+        app.windowWidth = config.width;
+        app.windowHeight = config.height;
     }
 }
 
@@ -153,7 +134,7 @@ bool initLibraries(Application& app)
 bool setVideoMode(Application& app, std::uint32_t width, std::uint32_t height, std::int32_t depth)
 {
     // SDL 1.2 sizes are 16-bit: the window opens at the low 16 bits of each value.
-    app.screenRect = {0, 0, static_cast<Uint16>(width), static_cast<Uint16>(height)};
+    app.screenRect = {0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
     app.bitsPerPixel = depth;
     // A size no blit can address is refused before SDL allocates it, as SDL refuses one it cannot open;
     // so is a surface SDL makes larger than asked (sdl12-compat turns a size of 0 into the desktop's).
@@ -193,7 +174,7 @@ void setCaption(const std::string& text)
 
 TTF_Font* openFont(Application& app, int pointSize, const std::string& family)
 {
-    const std::string fileName = family + ".ttf";
+    const std::string fileName = fontFileName(family);
     const std::unique_ptr<char[]> path = toCString(fileName);
     TTF_Font* font = TTF_OpenFont(path.get(), pointSize);
     if (font == nullptr) {
@@ -207,7 +188,7 @@ TTF_Font* openFont(Application& app, int pointSize, const std::string& family)
 TTF_Font* openOutlinedTwin(const TTF_Font* font, int pointSize, const std::string& family, int outlineWidth)
 {
     if (font == nullptr) return nullptr;
-    const std::unique_ptr<char[]> path = toCString(family + ".ttf");
+    const std::unique_ptr<char[]> path = toCString(fontFileName(family));
     TTF_Font* twin = TTF_OpenFont(path.get(), pointSize);
     if (twin != nullptr) TTF_SetFontOutline(twin, outlineWidth);
     return twin;

@@ -7,7 +7,7 @@
 
 #include "render/plot.h"
 
-#ifndef _WIN32
+#ifdef VINDRASOLEK_HAVE_SDL_GFX
 #include <SDL_gfxPrimitives.h>
 #endif
 
@@ -394,13 +394,13 @@ LinePen::LinePen(SDL_Surface* surface, SDL_Color colour, Uint8 alpha, LineDrawer
 void LinePen::draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const
 {
     if (way_ == Way::Reference) {
-#ifdef _WIN32
-        // The Windows build has no SDL_gfx to hand such a surface to: the line is not drawn. The screen is
-        // asked for at 32 bits, which this drawer takes; should SDL give one of another format, or one that
-        // must be locked, the plot shows without its lines.
-        (void)x1, (void)y1, (void)x2, (void)y2;
-#else
+#ifdef VINDRASOLEK_HAVE_SDL_GFX
         aalineRGBA(surface_, x1, y1, x2, y2, colour_.r, colour_.g, colour_.b, alpha_);
+#else
+        // A build without SDL_gfx (the Windows one) has no aalineRGBA to hand such a surface to: the line
+        // is not drawn. The screen is asked for at 32 bits, which this drawer takes; should SDL give one of
+        // another format, or one that must be locked, the plot shows without its lines.
+        (void)x1, (void)y1, (void)x2, (void)y2;
 #endif
         return;
     }

@@ -6,24 +6,6 @@
 
 #include <cstdint>
 
-namespace {
-
-constexpr int mostThreads = 64;
-
-}  // namespace
-
-int drawThreadCount(const char* text)
-{
-    if (text == nullptr || *text == '\0') return 1;
-    int count = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9') return 1;
-        count = count * 10 + (*c - '0');
-        if (count > mostThreads) return 1;
-    }
-    return count < 2 ? 1 : count;
-}
-
 DrawThreads::DrawThreads(int count) : phase_{nullptr, nullptr}, phaseNumber_(0), drawing_(0), stopping_(false)
 {
     pthread_mutex_init(&mutex_, nullptr);
@@ -124,9 +106,8 @@ void DrawThreads::serve(std::size_t band)
     pthread_mutex_unlock(&mutex_);
 }
 
-std::unique_ptr<DrawThreads> startDrawThreads(const char* setting)
+std::unique_ptr<DrawThreads> startDrawThreads(int count)
 {
-    const int count = drawThreadCount(setting);
     if (count < 2) return nullptr;
     return std::make_unique<DrawThreads>(count);
 }

@@ -9,10 +9,6 @@
 
 #include "render/aaline.h"
 
-// The number of threads a value of VINDRASOLEK_DRAW_THREADS asks for: a whole number from 2 to 64 as
-// written (digits only), otherwise 1. A null text (the variable unset) gives 1.
-int drawThreadCount(const char* text);
-
 // One phase of line drawing: draw(context, band) draws, in order, every line of the phase into band.
 struct LinePhase {
     void (*draw)(const void* context, RowBand band);
@@ -61,12 +57,5 @@ private:
     bool stopping_;
 };
 
-// How the frame's lines are drawn: which drawer, and on which threads.
-struct LineDrawing {
-    // The record lines' threads; null when the main thread draws every line.
-    std::unique_ptr<DrawThreads> threads;
-    LineDrawer drawer = LineDrawer::Own;
-};
-
-// The threads VINDRASOLEK_DRAW_THREADS asks for (see drawThreadCount); null for one.
-std::unique_ptr<DrawThreads> startDrawThreads(const char* setting);
+// Threads for count to draw, the calling one among them, as the settings ask; null for fewer than two.
+std::unique_ptr<DrawThreads> startDrawThreads(int count);

@@ -3,7 +3,7 @@
 
 #include "render/plot.h"
 
-#ifndef _WIN32
+#ifdef VINDRASOLEK_HAVE_PNG
 #include <png.h>
 #endif
 
@@ -41,8 +41,7 @@ RgbImage surfaceRgb(SDL_Surface* surface)
     return image;
 }
 
-#ifndef _WIN32
-// The Windows build has no libpng; there the viewer writes no picture (see writeFindings).
+#ifdef VINDRASOLEK_HAVE_PNG
 std::string encodePng(const RgbImage& image, std::string& failure)
 {
     png_image png;
@@ -67,5 +66,12 @@ std::string encodePng(const RgbImage& image, std::string& failure)
     }
     bytes.resize(size);
     return bytes;
+}
+#else
+// A build without libpng (the Windows one) has no encoder: it writes no picture.
+std::string encodePng(const RgbImage&, std::string& failure)
+{
+    failure = "this build writes no PNG files";
+    return {};
 }
 #endif

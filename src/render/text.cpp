@@ -20,7 +20,7 @@ std::string asTtfReadsIt(const std::string& text)
     return text + std::string(3, '\0');
 }
 
-#ifndef _WIN32
+#ifdef VINDRASOLEK_HAVE_SDL_TTF
 // The 16-bit codes SDL_ttf's UTF-8 renderer draws: a lead byte takes as many following bytes as it
 // announces, whatever they are, bits above 16 are lost, a stray byte stands for itself, and the text
 // ends at the first code 0.
@@ -186,10 +186,10 @@ TextStyle buttonStyle(const Application& app)
     return {app.uiFont, app.paleRed, app.dimGray, uiRimWidth, app.uiRimFont};
 }
 
-#ifdef _WIN32
+#ifndef VINDRASOLEK_HAVE_SDL_TTF
 
 // Our own renderer drops what would land before its image, where SDL_ttf writes outside its memory; it
-// tells where each glyph goes, so the Windows build refuses the same texts the Linux build does.
+// tells where each glyph goes, so a build on our own text refuses the same texts as one on SDL_ttf.
 bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text)
 {
     const std::string bytes = asTtfReadsIt(text);

@@ -1,15 +1,14 @@
-// text_library - the TTF_ calls the viewer draws its text with: SDL_ttf's, or on Windows our own on FreeType
-// The Windows build has no SDL_ttf; there the same names reach own_text, whose pixels and sizes are
-// SDL_ttf's, so start-up, the text drawing and the log read the same on both.
+// text_library - the TTF_ calls the viewer draws its text with: SDL_ttf's, or without SDL_ttf our own on FreeType
+// A build without SDL_ttf (the Windows one) has the same names reach own_text, whose pixels and sizes are
+// SDL_ttf's, so start-up, the text drawing and the log read the same in both.
 #pragma once
 
 #include <SDL.h>
+#include "render/text_font.h"
 
-#ifdef _WIN32
+#ifndef VINDRASOLEK_HAVE_SDL_TTF
 
 #include "render/own_text.h"
-
-using TTF_Font = OwnFont;
 
 // Each of our fonts owns its FreeType library, so there is nothing to start or end: both succeed.
 inline int TTF_Init() { return 0; }

@@ -267,14 +267,14 @@ TEST(WaitForEvents, OnlyExactlyOneAsksForIt)
     for (const Case& c : cases) {
         const std::string shown = c.value == nullptr ? "unset" : "\"" + std::string(c.value) + "\"";
         EXPECT_EQ(waitForEventsAsked(c.value), c.asked) << shown;
-        EXPECT_EQ(startEventWait(c.value).display, nullptr) << shown << ": no SDL window is open";
+        EXPECT_EQ(startEventWait(waitForEventsAsked(c.value)).display, nullptr) << shown << ": no SDL window is open";
     }
 }
 
 TEST_F(Poll, WithoutAnX11WindowTheLoopNeverWaits)
 {
     start("");
-    const EventWait wait = startEventWait("1");
+    const EventWait wait = startEventWait(true);
     EXPECT_EQ(wait.display, nullptr) << "the dummy driver has no X connection to sleep on";
     EXPECT_NE(SDL_WasInit(SDL_INIT_TIMER), 0u) << "a loop that never sleeps keeps the subsystems start-up began";
     // An empty queue: a wait that slept would never return here.

@@ -21,12 +21,6 @@ int lineHeight(TTF_Font* font)
     return TTF_SizeUTF8(font, "Ag", &width, &height) == 0 ? height : -1;
 }
 
-#ifdef _WIN32
-constexpr bool fileNamesDropTrailingBlanks = true;
-#else
-constexpr bool fileNamesDropTrailingBlanks = false;
-#endif
-
 }  // namespace
 
 TEST(StartUp, WindowSizeComesFromTheFirstConfigLine)
@@ -192,7 +186,7 @@ TEST_F(StartedViewer, SetsPaletteDragValuesCaptionAndFonts)
 
     struct Colour {
         const char* name;
-        SDL_Color Application::*member;
+        PaletteColour Application::*member;
         Uint8 r, g, b;
     };
     const Colour palette[] = {

@@ -251,10 +251,7 @@ TEST(Loader, LogsTheOpeningAndTheEndOfLoading)
         {longPath, Made::Nothing, "Data file \"" + longPath + "\" opened = false\n"},
     };
     for (const Case& c : cases) {
-#ifdef _WIN32
-        // The Windows runtime makes no symbolic links.
-        if (c.made == Made::SymlinkLoop) continue;
-#endif
+        if (c.made == Made::SymlinkLoop && !symbolicLinksCanBeMade) continue;
         WorkingDirectory directory;
         switch (c.made) {
         case Made::File: writeFile(c.path, "a\n1\n"); break;

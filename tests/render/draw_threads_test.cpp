@@ -155,7 +155,6 @@ TEST(DrawThreads, StartUpStartsTheThreadsTheSettingAsksForAndLogsTheSame)
     }
 }
 
-#ifndef _WIN32
 // Classic SDL's parachute shuts SDL down inside its handler, which would free the screen under threads
 // still drawing into it: with threads the fault signals keep the actions they had before the start-up,
 // without them the bare viewer keeps whatever SDL installed.
@@ -193,7 +192,6 @@ TEST(DrawThreads, WithThreadsTheFaultSignalsKeepTheActionsTheyHadBeforeSdl)
         EXPECT_EQ(handlers(), bare);
     }
 }
-#endif
 
 namespace {
 

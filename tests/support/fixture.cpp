@@ -9,9 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+
+#include "test_platform.h"
 
 WorkingDirectory::WorkingDirectory() : ScratchDirectory("vindrasolek-test")
 {
@@ -56,35 +55,16 @@ std::unique_ptr<Application> startViewer(const ViewerSetup& setup)
     return app;
 }
 
-namespace {
-
-// Sets or, for null, removes the variable in this process's environment.
-void setVariable(const char* name, const char* value)
-{
-#ifdef _WIN32
-    // An empty value removes the variable from the C runtime's and from Windows' environment.
-    _putenv_s(name, value == nullptr ? "" : value);
-#else
-    if (value != nullptr) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-#endif
-}
-
-}  // namespace
-
 ScopedVariable::ScopedVariable(const char* name, const char* value)
     : name_(name), wasSet_(std::getenv(name) != nullptr)
 {
     if (wasSet_) previous_ = std::getenv(name);
-    setVariable(name, value);
+    setEnvironmentVariable(name, value);
 }
 
 ScopedVariable::~ScopedVariable()
 {
-    setVariable(name_.c_str(), wasSet_ ? previous_.c_str() : nullptr);
+    setEnvironmentVariable(name_.c_str(), wasSet_ ? previous_.c_str() : nullptr);
 }
 
 void clearScreen(const Application& app)

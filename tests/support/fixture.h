@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/findings.h"
+#include "app/main_loop.h"
 #include "expected_log.h"
 #include "scratch_directory.h"
 

@@ -2,11 +2,11 @@
 // Header only and free of GoogleTest, so the benchmarks and the fuzz targets include it as the tests do.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
+
+#include "test_platform.h"
 
 // A fresh temporary directory made the working directory for the object's lifetime, then removed with all
 // it holds, read-only folders included; path() is empty (and nothing changed) when it could not be made.
@@ -18,19 +18,8 @@ public:
         previous_ = std::filesystem::current_path(error).string();
         const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
         if (error) return;
-#ifdef _WIN32
-        // No mkdtemp: a name with a random part, taken only by the call that creates its directory.
-        std::random_device random;
-        std::string pattern;
-        for (int attempt = 0; attempt < 100 && pattern.empty(); ++attempt) {
-            const std::string name = (temporary / (prefix + "-" + std::to_string(random()))).string();
-            if (std::filesystem::create_directory(name, error)) pattern = name;
-        }
+        const std::string pattern = makeScratchDirectory(temporary.string(), prefix);
         if (pattern.empty()) return;
-#else
-        std::string pattern = (temporary / (prefix + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr) return;
-#endif
         std::filesystem::current_path(pattern, error);
         if (error) {
             std::filesystem::remove(pattern, error);

@@ -1,0 +1,84 @@
+// contract - what the launcher and the viewer agree on: the viewer's files and variables, its exit codes,
+// the window's and the drawing threads' limits, config.txt's text
+// Free of SDL and of the system's calls: both programs link it, so each shared rule has this one home.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// [SECTION] The viewer's working directory
+
+// The configuration the viewer reads at start-up, and the log it writes.
+constexpr const char* configFileName = "config.txt";
+constexpr const char* logFileName = "log.txt";
+
+// The family of the viewer's font, whose file it opens in its working directory.
+constexpr const char* viewerFontFamily = "tahoma";
+
+// The file a font family is opened from: its name and ".ttf".
+std::string fontFileName(const std::string& family);
+
+// [SECTION] The viewer's environment
+
+// The number of threads that draw the record lines (see drawThreadCount).
+constexpr const char* drawThreadsVariable = "VINDRASOLEK_DRAW_THREADS";
+// waitForEventsOn there has the viewer sleep until an event comes instead of drawing frame after frame.
+constexpr const char* waitForEventsVariable = "VINDRASOLEK_WAIT_FOR_EVENTS";
+constexpr const char* waitForEventsOn = "1";
+// The paths the selection and the picture of the final state go to after a normal end.
+constexpr const char* selectionFileVariable = "VINDRASOLEK_SELECTION_FILE";
+constexpr const char* pictureFileVariable = "VINDRASOLEK_PICTURE_FILE";
+
+// The most threads the viewer draws with.
+constexpr int mostDrawThreads = 64;
+
+// The number of threads a value of drawThreadsVariable asks for: a whole number from 2 to mostDrawThreads
+// as written (digits only), otherwise 1. A null text (the variable unset) gives 1.
+int drawThreadCount(const char* text);
+
+// True when the value of waitForEventsVariable (null when unset) is exactly waitForEventsOn.
+bool waitForEventsAsked(const char* value);
+
+// [SECTION] The viewer's exit codes
+
+// After the user ended a run, and after a start-up that failed.
+constexpr int viewerEndedNormally = 1;
+constexpr int viewerFailedToStart = 0;
+
+// [SECTION] The window's limits
+
+// SDL 1.2 keeps a surface's pitch, its bytes per row, in 16 bits.
+constexpr std::int64_t largestPitch = 0xFFFF;
+// Bytes of SDL 1.2's widest pixel, the 32-bit one.
+constexpr std::int64_t widestPixelBytes = 4;
+// The widest surface of such pixels whose pitch does not wrap, 16383: the widest window the viewer opens.
+constexpr std::int64_t widestSurface = largestPitch / widestPixelBytes;
+// SDL 1.2's rectangles hold their sizes in 16 bits: the highest window the viewer opens as asked.
+constexpr std::int64_t highestSurface = 0xFFFF;
+
+// [SECTION] config.txt
+
+// What config.txt says: the window's size when line 1 holds exactly two fields, and line 2, the data path.
+struct ViewerConfig {
+    bool sized;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::string dataPath;
+};
+
+// The bytes of config.txt for the window size and the data path.
+std::string configText(std::uint32_t width, std::uint32_t height, const std::string& dataPath);
+
+// True when config.txt carries the path as it is: a line break in it would end its line.
+bool configCarriesPath(std::string_view path);
+
+// What config.txt's bytes say: line 1's fields between blanks read by toInt, line 2 as it stands.
+ViewerConfig parseConfigText(std::string_view bytes);
+
+// The non-empty fields of text between delimiters.
+std::vector<std::string> split(std::string text, char delimiter);
+
+// Sum of (byte - '0') * 10^position over the bytes before the first NUL, wrapping at 32 bits.
+std::int32_t toInt(std::string text);
