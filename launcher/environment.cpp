@@ -1,11 +1,8 @@
-// environment - what the launcher needs of its process and gives its viewer: open standard descriptors,
-// a window system, the viewer's variables
+// environment - what the launcher gives its viewer: a window system, the viewer's variables
 
 #include "launcher.h"
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
@@ -43,19 +40,6 @@ void setUnlessGiven(std::vector<std::string>& environment, const std::string& na
 
 }  // namespace
 
-unsigned openStandardDescriptors()
-{
-    unsigned closed = 0;
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
-        closed |= 1u << fd;
-        // open takes the lowest free descriptor, which is this one.
-        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) close(opened);
-    }
-    return closed;
-}
-
 std::string displayRefusal(const char* display, const char* waylandDisplay, const char* videoDriver)
 {
     if (isSet(display) || isSet(waylandDisplay) || isSet(videoDriver)) return "";
@@ -80,10 +64,5 @@ std::vector<std::string> viewerEnvironment(const std::vector<std::string>& envir
 
 unsigned usableProcessors()
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    const int count = CPU_COUNT(&set);
-    if (count < 1) return 1;
-    return static_cast<unsigned>(count) < drawThreadsAtMost ? static_cast<unsigned>(count) : drawThreadsAtMost;
+    return std::min(processorsToRunOn(), drawThreadsAtMost);
 }

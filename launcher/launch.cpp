@@ -4,16 +4,7 @@
 #include "launcher.h"
 #include "terminal_text.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,29 +24,6 @@ int endWith(int code, const std::string& text, bool fromDesktop)
     return code;
 }
 
-// The working directory; empty when it cannot be named (it was removed, or the path is too long).
-std::string workingDirectory()
-{
-    errno = 0;
-    std::string path(256, '\0');
-    while (getcwd(path.data(), path.size()) == nullptr) {
-        if (errno != ERANGE) return "";
-        path.resize(path.size() * 2);
-    }
-    path.resize(std::strlen(path.c_str()));
-    // A working directory that was removed reads as "(unreachable)/...".
-    if (path.empty() || path[0] != '/') return "";
-    return path;
-}
-
-std::string homeDirectory()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return home;
-    const passwd* user = getpwuid(getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-}
-
 // Writes the text to stdout; false when it cannot be written whole.
 bool print(const std::string& text)
 {
@@ -63,19 +31,12 @@ bool print(const std::string& text)
     return std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0;
 }
 
-std::vector<std::string> ownEnvironment()
-{
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
-    return entries;
-}
-
 void checkTableOf(const std::string& path)
 {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) return;
+    const FileKind kind = fileKind(path);
+    if (kind == FileKind::missing) return;
     // Reading a pipe or a terminal would take its bytes from the viewer; other devices are refused before.
-    if (!S_ISREG(status.st_mode)) {
+    if (kind != FileKind::regular) {
         say(terminalSafe(path) + " is not a regular file (a pipe or a terminal), so it is not checked");
         return;
     }
@@ -104,32 +65,28 @@ std::string findingsRefusal(const LaunchOptions& options, const std::string& dat
 }
 
 // Puts the viewer's file name at path; false, after telling why, when path was left as it was.
-bool installFinding(const char* what, int runFd, const char* name, const std::string& path, const std::string& runDir,
-                    std::size_t& lineFeeds, bool fromDesktop)
+bool installFinding(const char* what, FolderHandle run, const char* name, const std::string& path,
+                    const std::string& runDir, std::size_t& lineFeeds, bool fromDesktop)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
     std::string error;
-    if (installFile(runFd, name, path, 0666 & ~mask, lineFeeds, error)) {
-        unlinkat(runFd, name, 0);
+    if (installFile(run, name, path, newFileMode(), lineFeeds, error)) {
+        removeFileIn(run, name);
         return true;
     }
-    struct stat status {};
-    if (fstatat(runFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        error += "; the viewer's copy stays in " + terminalSafe(runDir + "/" + name);
-    }
+    if (existsIn(run, name)) error += "; the viewer's copy stays in " + terminalSafe(runDir + "/" + name);
     endWith(failedCode, std::string(what) + " was not written to " + quotedName(path) + ": " + error, fromDesktop);
     return false;
 }
 
 // After a normal end: the findings asked for, each put in place and told of unless quiet; false when one
 // was not written.
-bool installFindings(const LaunchOptions& options, int runFd, const std::string& runDir, const std::string& dataPath)
+bool installFindings(const LaunchOptions& options, FolderHandle run, const std::string& runDir,
+                     const std::string& dataPath)
 {
     bool all = true;
     std::size_t lineFeeds = 0;
     if (!options.selectionFile.empty()) {
-        if (installFinding("the selection", runFd, selectionInRun, options.selectionFile, runDir, lineFeeds,
+        if (installFinding("the selection", run, selectionInRun, options.selectionFile, runDir, lineFeeds,
                            options.fromDesktop)) {
             // The header takes the first line.
             const std::size_t passing = lineFeeds > 0 ? lineFeeds - 1 : 0;
@@ -145,7 +102,7 @@ bool installFindings(const LaunchOptions& options, int runFd, const std::string&
         }
     }
     if (!options.pictureFile.empty()) {
-        if (installFinding("the picture", runFd, pictureInRun, options.pictureFile, runDir, lineFeeds,
+        if (installFinding("the picture", run, pictureInRun, options.pictureFile, runDir, lineFeeds,
                            options.fromDesktop)) {
             if (!options.quiet) say("picture written to " + terminalSafe(options.pictureFile));
         } else {
@@ -155,18 +112,9 @@ bool installFindings(const LaunchOptions& options, int runFd, const std::string&
     return all;
 }
 
-void showLog(const std::string& runDir, int runFd)
+void showLog(const std::string& runDir, FolderHandle run)
 {
-    std::string log;
-    const int fd = openat(runFd, logFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        char chunk[65536];
-        ssize_t got;
-        while ((got = read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
-            if (got > 0) log.append(chunk, static_cast<std::size_t>(got));
-        }
-        close(fd);
-    }
+    const std::string log = readFileIn(run, logFileName);
     if (log.empty()) {
         say("the viewer left no log in " + terminalSafe(runDir));
         return;
@@ -186,7 +134,7 @@ void showLog(const std::string& runDir, int runFd)
 }
 
 // Tells how the viewer ended, then shows its log; the text for the desktop is the first line.
-std::string reportEnd(const ViewerEnd& end, const std::string& viewer, const std::string& runDir, int runFd)
+std::string reportEnd(const ViewerEnd& end, const std::string& viewer, const std::string& runDir, FolderHandle run)
 {
     std::string text;
     switch (end.kind) {
@@ -195,7 +143,7 @@ std::string reportEnd(const ViewerEnd& end, const std::string& viewer, const std
         say(text);
         return text;
     case ViewerEnd::Kind::signalled:
-        text = "the viewer was ended by signal " + std::to_string(end.code) + " (" + strsignal(end.code) + ")";
+        text = "the viewer was ended by signal " + std::to_string(end.code) + " (" + signalName(end.code) + ")";
         break;
     case ViewerEnd::Kind::exited:
         text = end.code == viewerFailedToStart ? "the viewer could not start"
@@ -203,18 +151,23 @@ std::string reportEnd(const ViewerEnd& end, const std::string& viewer, const std
         break;
     }
     say(text);
-    showLog(runDir, runFd);
+    showLog(runDir, run);
     return text;
 }
 
 }  // namespace
+
+int launcherExitCode(const ViewerEnd& end)
+{
+    return end.kind == ViewerEnd::Kind::exited && end.code == viewerEndedNormally ? 0 : 1;
+}
 
 int runLauncher(const std::vector<std::string>& arguments, const std::string& installedViewer,
                 const std::string& installedSample, unsigned closedAtStart)
 {
     const LaunchOptions options = parseArguments(arguments);
     // What was asked for cannot reach a stdout that was closed.
-    const bool stdoutOpen = (closedAtStart & (1u << STDOUT_FILENO)) == 0;
+    const bool stdoutOpen = (closedAtStart & standardOutputClosed) == 0;
     switch (options.action) {
     case LaunchOptions::Action::help:
         return stdoutOpen && print(usageText) ? 0 : failedCode;
@@ -229,78 +182,69 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     const std::string file = options.hasFile ? options.file : installedSample;
     const std::string refusal = pathRefusal(file);
     if (!refusal.empty()) return endWith(refusedCode, refusal, desktop);
-    const std::string cwd = file[0] == '/' ? "/" : workingDirectory();
-    if (cwd.empty()) {
-        return endWith(refusedCode, "cannot name the working directory for " + quotedName(file) + ": " +
-                                        std::strerror(errno != 0 ? errno : ENOENT),
+    std::string cwdError;
+    const std::string cwd = isAbsolutePath(file) ? std::string() : workingDirectory(cwdError);
+    if (!isAbsolutePath(file) && cwd.empty()) {
+        return endWith(refusedCode, "cannot name the working directory for " + quotedName(file) + ": " + cwdError,
                        desktop);
     }
     const std::string dataPath = absolutePath(file, cwd);
-    // The viewer and the check open the path as it stands, which the system refuses from PATH_MAX on.
-    if (dataPath.size() >= PATH_MAX) {
+    // The viewer and the check open the path as it stands, which the system refuses when it is longer.
+    if (dataPath.size() > longestOpenablePath()) {
         return endWith(refusedCode, "the absolute path of " + quotedName(file) + " is " +
                                         std::to_string(dataPath.size()) + " bytes long, more than the " +
-                                        std::to_string(PATH_MAX - 1) + " a file can be opened by",
+                                        std::to_string(longestOpenablePath()) + " a file can be opened by",
                        desktop);
     }
     const std::string outputRefused = findingsRefusal(options, dataPath);
     if (!outputRefused.empty()) return endWith(refusedCode, outputRefused, desktop);
     if (!options.quiet) checkTableOf(dataPath);
 
-    const std::string noDisplay =
-        displayRefusal(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
+    const std::string noDisplay = windowSystemRefusal();
     if (!noDisplay.empty()) return endWith(failedCode, noDisplay, desktop);
-    const std::string home = homeDirectory();
-    const std::string stateDir = stateDirectory(std::getenv("XDG_STATE_HOME"), home.c_str());
-    if (stateDir.empty()) {
-        return endWith(failedCode,
-                       "no place for the run directory: HOME is not an absolute path and XDG_STATE_HOME is "
-                       "unset, empty or relative",
-                       desktop);
-    }
     std::string error;
-    const int stateFd = openStateDirectory(stateDir, error);
-    if (stateFd < 0) return endWith(failedCode, error, desktop);
+    const std::string stateDir = userStateDirectory(error);
+    if (stateDir.empty()) return endWith(failedCode, error, desktop);
+    const FolderHandle state = openStateDirectory(stateDir, error);
+    if (state == noFolder) return endWith(failedCode, error, desktop);
     const std::string font = findFont();
     if (font.empty()) say("DejaVu Sans is not installed, so the plot shows no text");
 
     RunDirectory run;
-    if (!makeRunDirectory(stateFd, run, error)) {
-        close(stateFd);
+    if (!makeRunDirectory(state, run, error)) {
+        closeFolder(state);
         return endWith(failedCode, error, desktop);
     }
-    timeval now {};
-    gettimeofday(&now, nullptr);
-    pruneRunDirectories(stateFd, run.name, keptRunDirectories, runNameStamp(now.tv_sec, now.tv_usec));
-    close(stateFd);
+    pruneRunDirectories(state, run.name, keptRunDirectories, runNameStampNow());
+    closeFolder(state);
     const std::string runDir = stateDir + "/" + run.name;
     int code = failedCode;
     ViewerEnd end;
-    if (!prepareRunDirectory(run.fd, configText(options.width, options.height, dataPath), font, error)) {
+    if (!prepareRunDirectory(run.folder, configText(options.width, options.height, dataPath), font, error)) {
         endWith(failedCode, error, desktop);
     } else {
         const std::vector<std::string> environment =
-            findingsEnvironment(viewerEnvironment(ownEnvironment(), usableProcessors()), !options.selectionFile.empty(),
-                                !options.pictureFile.empty());
-        end = runViewerProcess(installedViewer, run.fd, environment);
+            findingsEnvironment(viewerEnvironment(processEnvironment(), usableProcessors()),
+                                !options.selectionFile.empty(), !options.pictureFile.empty());
+        end = runViewerProcess(installedViewer, run.folder, environment);
         code = launcherExitCode(end);
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.
         const bool endedAsAsked = end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled &&
                                   end.code == end.launcherSignal;
         if (code != 0 && !endedAsAsked) {
-            const std::string text = reportEnd(end, installedViewer, runDir, run.fd);
+            const std::string text = reportEnd(end, installedViewer, runDir, run.folder);
             if (desktop) notifyDesktop(text);
         }
         // The viewer writes its findings at any quit, and SDL makes one of SIGINT and SIGTERM: only a
         // normal end the launcher was not asked to stop puts them in place.
         if (code == 0 && end.launcherSignal == 0) {
-            if (!installFindings(options, run.fd, runDir, dataPath)) code = failedCode;
+            if (!installFindings(options, run.folder, runDir, dataPath)) code = failedCode;
         } else {
-            unlinkat(run.fd, selectionInRun, 0);
-            unlinkat(run.fd, pictureInRun, 0);
+            removeFileIn(run.folder, selectionInRun);
+            removeFileIn(run.folder, pictureInRun);
         }
     }
-    close(run.fd);
+    closeFolder(run.folder);
     if (end.launcherSignal != 0) endBySignal(end.launcherSignal);
     return code;
 }

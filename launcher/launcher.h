@@ -1,4 +1,5 @@
 // launcher - opens a table in the viewer: options, a run directory of its own, the table check, the viewer's run
+// What differs by system is behind platform/platform.h.
 #pragma once
 
 #include <cstddef>
@@ -6,10 +7,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "contract/contract.h"
+#include "platform/platform.h"
 
 // The widest and the highest window --size accepts: the viewer's own limits. A wider one the viewer
 // refuses at its video-mode step.
@@ -44,13 +45,6 @@ std::string quotedName(const std::string& name);
 // The reason the path cannot be handed to the viewer, or empty when it can.
 std::string pathRefusal(const std::string& path);
 
-// The path made absolute against the working directory given.
-std::string absolutePath(const std::string& path, const std::string& workingDirectory);
-
-// Opens descriptors 0 to 2 on /dev/null where they are closed, so no file the launcher opens later
-// takes their place and receives its messages; bit n of the result is set when descriptor n was closed.
-unsigned openStandardDescriptors();
-
 // Why the viewer would find no window system, or empty: neither DISPLAY nor WAYLAND_DISPLAY is set
 // and SDL_VIDEODRIVER names no driver (SDL would fall back to drawing in the terminal).
 std::string displayRefusal(const char* display, const char* waylandDisplay, const char* videoDriver);
@@ -60,107 +54,54 @@ std::string displayRefusal(const char* display, const char* waylandDisplay, cons
 // VINDRASOLEK_WAIT_FOR_EVENTS=1, each unless the environment already sets it.
 std::vector<std::string> viewerEnvironment(const std::vector<std::string>& environment, unsigned processors);
 
-// The processors this process may run on (its affinity mask), from 1 to drawThreadsAtMost.
+// The processors this process may run on (processorsToRunOn), from 1 to drawThreadsAtMost.
 unsigned usableProcessors();
 
 // The most drawing threads the launcher asks of the viewer, which draws with up to mostDrawThreads.
 constexpr unsigned drawThreadsAtMost = 16;
 static_assert(drawThreadsAtMost <= mostDrawThreads);
 
-// Where the run directories live: $XDG_STATE_HOME/vindrasolek when that is an absolute path, else
-// HOME/.local/state/vindrasolek; empty when neither gives an absolute path.
-std::string stateDirectory(const char* xdgStateHome, const char* home);
-
-// Opens the state directory, making it and its missing parents with mode 0700. The state directory and
-// the folder holding it must be real directories owned by the user and writable by nobody else;
-// -1 on failure, with the reason in error.
-int openStateDirectory(const std::string& stateDir, std::string& error);
-
 // The run directories kept: the newest ones, the one being started always among them.
 constexpr std::size_t keptRunDirectories = 20;
-
-// A run directory: its descriptor, which holds its lock, and its name in the state directory.
-struct RunDirectory {
-    int fd = -1;
-    std::string name;
-};
 
 // The start of a run directory's name for a time: the UTC time to the microsecond, as
 // 20261220-143005-123456; names sort by age.
 std::string runNameStamp(long seconds, long microseconds);
 
-// A new run directory in the state directory, locked before its name appears there, so pruning never
-// sees it unlocked; false with the reason in error.
-bool makeRunDirectory(int stateFd, RunDirectory& run, std::string& error);
+// runNameStamp of the time now.
+std::string runNameStampNow();
+
+// A new name for a run directory: runNameStampNow's, then six random letters and digits, as
+// 20261220-143005-123456-Ab3xYz.
+std::string runDirectoryName();
+
+// A new name for a run directory while it is made, which pruning never takes.
+std::string unfinishedRunDirectoryName();
 
 // Removes the oldest run directories but the newest kept ones, never the one named keep, never one
 // whose viewer still runs and never one dated after now (a run name stamp): a clock set back must not
 // make every new run the oldest.
-void pruneRunDirectories(int stateFd, const std::string& keep, std::size_t kept, const std::string& now);
+void pruneRunDirectories(FolderHandle state, const std::string& keep, std::size_t kept, const std::string& now);
 
 // The names of the viewer's findings in the run directory, which the launcher gives it through
 // VINDRASOLEK_SELECTION_FILE and VINDRASOLEK_PICTURE_FILE.
 extern const char* const selectionInRun;
 extern const char* const pictureInRun;
 
-// The reason the path cannot take a finding, or empty: its folder must exist and be writable, and it
-// must not be a directory, a device or other special file, or the table at tablePath (through any name).
-std::string outputRefusal(const std::string& path, const std::string& tablePath);
-
-// Whether two paths name the same file: the same last name in the same folder, however each is written.
-bool sameOutput(const std::string& path, const std::string& other);
-
 // The environment without any VINDRASOLEK_SELECTION_FILE or VINDRASOLEK_PICTURE_FILE of the user's,
 // and with each set to its name in the run directory when asked for.
 std::vector<std::string> findingsEnvironment(const std::vector<std::string>& environment, bool selection, bool picture);
-
-// Copies the file name in the directory dirFd (a link there is not followed) to path: into a new
-// file made with mkstemp in path's folder, synced, given mode and renamed over path, so a link at path
-// is replaced and path is either as it was or the whole copy. lineFeeds counts the copy's line feeds;
-// false with the reason (the step and the system's word) in error.
-bool installFile(int dirFd, const char* name, const std::string& path, mode_t mode, std::size_t& lineFeeds,
-                 std::string& error);
 
 // The records the viewer holds for the table at path, its longest column's length (a name the header
 // repeats is one column); false when path is not a regular file that can be read again.
 bool countTableRecords(const std::string& path, std::size_t& records);
 
-// How long fontconfig may take to answer before the launcher stops waiting and ends it.
-constexpr int fontLookupMilliseconds = 5000;
-
-// The DejaVu Sans file: fontconfig's answer when it names DejaVu Sans in a readable file, else Debian's
-// path; empty when neither exists.
-std::string findFont();
-
 // Writes config.txt and links tahoma.ttf to the font (when one is given) in the run directory;
 // false with the reason on failure.
-bool prepareRunDirectory(int runFd, const std::string& config, const std::string& font, std::string& error);
+bool prepareRunDirectory(FolderHandle run, const std::string& config, const std::string& font, std::string& error);
 
-// How the viewer's process ended, and the signal that ended the launcher's wait (0: none).
-struct ViewerEnd {
-    enum class Kind { exited, signalled, notStarted };
-    Kind kind = Kind::notStarted;
-    int code = 0;
-    int launcherSignal = 0;
-    std::string error;
-};
-
-// The signals sent to the launcher that are passed on to its viewer.
-extern const int passedSignals[7];
-
-// Runs the viewer in the run directory given by its descriptor, which the viewer inherits with its
-// lock, and waits for it. The viewer ends with the launcher (a parent-death signal); the signals of
-// passedSignals sent to the launcher meanwhile are passed on to it.
-ViewerEnd runViewerProcess(const std::string& viewer, int runFd, const std::vector<std::string>& environment);
-
-// The launcher's exit code for how the viewer ended: 0 after its normal end (its 1), else 1.
+// The launcher's exit code for how the viewer ended: 0 after its normal end, else 1.
 int launcherExitCode(const ViewerEnd& end);
-
-// Ends the launcher by the signal given, as the default action would, or with 128 + its number.
-[[noreturn]] void endBySignal(int signalNumber);
-
-// Shows a message on the desktop through notify-send, detached, with a time limit, never waited for.
-void notifyDesktop(const std::string& message);
 
 // Windows-1250 text as UTF-8; byte runs that already form UTF-8 sequences (a path, a file name written
 // into the text) pass unchanged.

@@ -4,11 +4,7 @@
 #include "launcher.h"
 #include "terminal_text.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -151,24 +147,5 @@ std::string pathRefusal(const std::string& path)
     if (!configCarriesPath(path)) {
         return "the file name holds a line break, which config.txt cannot carry";
     }
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        return "cannot open " + quotedName(path) + ": " + std::strerror(errno);
-    }
-    if (S_ISDIR(status.st_mode)) return quotedName(path) + " is a directory, not a table";
-    // Without O_NONBLOCK a named pipe would wait here for a writer.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return "cannot read " + quotedName(path) + ": " + std::strerror(errno);
-    // A device like /dev/zero never ends; a terminal is read as the user types.
-    const bool endlessDevice = S_ISCHR(status.st_mode) && isatty(fd) == 0;
-    close(fd);
-    if (endlessDevice) return quotedName(path) + " is a device, not a table";
-    return "";
-}
-
-std::string absolutePath(const std::string& path, const std::string& workingDirectory)
-{
-    if (!path.empty() && path[0] == '/') return path;
-    if (!workingDirectory.empty() && workingDirectory.back() == '/') return workingDirectory + path;
-    return workingDirectory + "/" + path;
+    return tableFileRefusal(path);
 }

@@ -5,12 +5,7 @@
 #include "launcher.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 #include "data/format.h"
@@ -372,34 +367,8 @@ std::vector<std::string> describeTable(const TableFacts& facts)
 
 bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error)
 {
-    // Not blocking, so that a pipe put in the file's place cannot hold the start up.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = "not a regular file";
-        close(fd);
-        return false;
-    }
-    // Read to the end, whatever size fstat gave: files under /proc say 0, and a file cut short meanwhile
-    // only ends sooner.
-    std::vector<char> piece(pieceBytes);
     TableCheck check;
-    for (;;) {
-        const ssize_t got = read(fd, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (got == 0) break;
-        check.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)));
-    }
-    close(fd);
+    if (!readRegularFile(path, pieceBytes, [&check](std::string_view piece) { check.feed(piece); }, error)) return false;
     facts = check.finish();
     return true;
 }
