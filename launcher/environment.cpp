@@ -2,8 +2,6 @@
 
 #include "launcher.h"
 
-#include <algorithm>
-
 namespace {
 
 bool isSet(const char* value)
@@ -60,9 +58,4 @@ std::vector<std::string> viewerEnvironment(const std::vector<std::string>& envir
     setUnlessGiven(given, drawThreadsVariable, std::to_string(processors), false);
     setUnlessGiven(given, waitForEventsVariable, waitForEventsOn, false);
     return given;
-}
-
-unsigned usableProcessors()
-{
-    return std::min(processorsToRunOn(), drawThreadsAtMost);
 }

@@ -4,6 +4,7 @@
 #include "launcher.h"
 #include "terminal_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -156,6 +157,11 @@ std::string reportEnd(const ViewerEnd& end, const std::string& viewer, const std
 }
 
 }  // namespace
+
+unsigned usableProcessors()
+{
+    return std::min(processorsToRunOn(), drawThreadsAtMost);
+}
 
 int launcherExitCode(const ViewerEnd& end)
 {

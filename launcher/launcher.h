@@ -11,6 +11,7 @@
 
 #include "contract/contract.h"
 #include "platform/platform.h"
+#include "terminal_text.h"
 
 // The widest and the highest window --size accepts: the viewer's own limits. A wider one the viewer
 // refuses at its video-mode step.
@@ -39,9 +40,6 @@ extern const char* const usageText;
 // Reads the arguments after the program name; a refusal carries its one-line reason.
 LaunchOptions parseArguments(const std::vector<std::string>& arguments);
 
-// A file name as it may be shown on a terminal, in single quotes.
-std::string quotedName(const std::string& name);
-
 // The reason the path cannot be handed to the viewer, or empty when it can.
 std::string pathRefusal(const std::string& path);
 
@@ -54,15 +52,18 @@ std::string displayRefusal(const char* display, const char* waylandDisplay, cons
 // VINDRASOLEK_WAIT_FOR_EVENTS=1, each unless the environment already sets it.
 std::vector<std::string> viewerEnvironment(const std::vector<std::string>& environment, unsigned processors);
 
-// The processors this process may run on (processorsToRunOn), from 1 to drawThreadsAtMost.
-unsigned usableProcessors();
-
 // The most drawing threads the launcher asks of the viewer, which draws with up to mostDrawThreads.
 constexpr unsigned drawThreadsAtMost = 16;
 static_assert(drawThreadsAtMost <= mostDrawThreads);
 
 // The run directories kept: the newest ones, the one being started always among them.
 constexpr std::size_t keptRunDirectories = 20;
+
+// A run directory: its open folder, which holds its lock, and its name in the state directory.
+struct RunDirectory {
+    FolderHandle folder = noFolder;
+    std::string name;
+};
 
 // The start of a run directory's name for a time: the UTC time to the microsecond, as
 // 20261220-143005-123456; names sort by age.
@@ -77,6 +78,10 @@ std::string runDirectoryName();
 
 // A new name for a run directory while it is made, which pruning never takes.
 std::string unfinishedRunDirectoryName();
+
+// A new run directory in the state directory, locked before its name appears there, so pruning never
+// sees it unlocked; false with the reason in error.
+bool makeRunDirectory(FolderHandle state, RunDirectory& run, std::string& error);
 
 // Removes the oldest run directories but the newest kept ones, never the one named keep, never one
 // whose viewer still runs and never one dated after now (a run name stamp): a clock set back must not
@@ -99,6 +104,10 @@ bool countTableRecords(const std::string& path, std::size_t& records);
 // Writes config.txt and links tahoma.ttf to the font (when one is given) in the run directory;
 // false with the reason on failure.
 bool prepareRunDirectory(FolderHandle run, const std::string& config, const std::string& font, std::string& error);
+
+// The processors this process may run on (processorsToRunOn), from 1 to drawThreadsAtMost: the
+// viewer's drawing threads.
+unsigned usableProcessors();
 
 // The launcher's exit code for how the viewer ended: 0 after its normal end, else 1.
 int launcherExitCode(const ViewerEnd& end);

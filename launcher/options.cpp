@@ -136,11 +136,6 @@ LaunchOptions parseArguments(const std::vector<std::string>& arguments)
     return options;
 }
 
-std::string quotedName(const std::string& name)
-{
-    return "'" + terminalSafe(name) + "'";
-}
-
 std::string pathRefusal(const std::string& path)
 {
     if (path.empty()) return "the file name is empty";

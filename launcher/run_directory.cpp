@@ -78,6 +78,44 @@ std::string unfinishedRunDirectoryName()
     return unfinishedPrefix + randomLetters(12);
 }
 
+bool makeRunDirectory(FolderHandle state, RunDirectory& run, std::string& error)
+{
+    // Made and locked under a name pruning passes over, then renamed into place: no other launcher ever
+    // sees it unlocked.
+    std::string unfinished;
+    std::string reason;
+    for (int attempt = 0;; ++attempt) {
+        unfinished = unfinishedRunDirectoryName();
+        const NameResult made = makeDirectoryIn(state, unfinished, reason);
+        if (made == NameResult::done) break;
+        if (made == NameResult::failed || attempt == 100) {
+            error = "cannot make a run directory: " + reason;
+            return false;
+        }
+    }
+    const FolderHandle folder = openLockedDirectoryIn(state, unfinished, reason);
+    if (folder == noFolder) {
+        error = "cannot lock a new run directory: " + reason;
+        removeEmptyDirectoryIn(state, unfinished);
+        return false;
+    }
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = runDirectoryName();
+        const NameResult renamed = renameIn(state, unfinished, name, reason);
+        if (renamed == NameResult::done) {
+            run.folder = folder;
+            run.name = name;
+            return true;
+        }
+        if (renamed == NameResult::failed || attempt == 100) {
+            error = "cannot name a new run directory: " + reason;
+            closeFolder(folder);
+            removeEmptyDirectoryIn(state, unfinished);
+            return false;
+        }
+    }
+}
+
 void pruneRunDirectories(FolderHandle state, const std::string& keep, std::size_t kept, const std::string& now)
 {
     std::vector<std::string> names;

@@ -85,3 +85,8 @@ std::string terminalSafe(std::string_view bytes)
     }
     return out;
 }
+
+std::string quotedName(const std::string& name)
+{
+    return "'" + terminalSafe(name) + "'";
+}

@@ -104,15 +104,22 @@ FolderHandle openStateDirectory(const std::string& stateDir, std::string& error)
 // Closes a folder the platform opened; noFolder is ignored.
 void closeFolder(FolderHandle folder);
 
-// A run directory: its open folder, which holds its lock, and its name in the state directory.
-struct RunDirectory {
-    FolderHandle folder = noFolder;
-    std::string name;
-};
+// What making or renaming an entry of a folder came to: done, the name taken already, or another failure.
+enum class NameResult { done, taken, failed };
 
-// A new run directory in the state directory under the next of runDirectoryName's names, locked before
-// its name appears there, so pruning never sees it unlocked; false with the reason in error.
-bool makeRunDirectory(FolderHandle state, RunDirectory& run, std::string& error);
+// Makes the directory name in the folder, private to the user; the reason when it is not done.
+NameResult makeDirectoryIn(FolderHandle folder, const std::string& name, std::string& reason);
+
+// Opens the directory name in the folder (a link is not followed), takes its lock without waiting, which
+// it holds while open, and makes it private to the user; noFolder with the reason when it cannot.
+FolderHandle openLockedDirectoryIn(FolderHandle folder, const std::string& name, std::string& reason);
+
+// Renames the entry from to the name to in the folder unless that name is taken; the reason when it is
+// not done.
+NameResult renameIn(FolderHandle folder, const std::string& from, const std::string& to, std::string& reason);
+
+// Removes the empty directory name from the folder.
+void removeEmptyDirectoryIn(FolderHandle folder, const std::string& name);
 
 // The real directories (never links) in the folder, by name.
 std::vector<std::string> directoriesIn(FolderHandle folder);

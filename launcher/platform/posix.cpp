@@ -28,6 +28,7 @@
 
 #include "launcher.h"
 #include "platform/files.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -591,42 +592,39 @@ void closeFolder(FolderHandle folder)
     if (folder != noFolder) close(static_cast<int>(folder));
 }
 
-bool makeRunDirectory(FolderHandle state, RunDirectory& run, std::string& error)
+NameResult makeDirectoryIn(FolderHandle folder, const std::string& name, std::string& reason)
 {
-    const int stateFd = static_cast<int>(state);
-    // Made and locked under a name pruning passes over, then renamed into place: no other launcher ever
-    // sees it unlocked.
-    std::string unfinished;
-    for (int attempt = 0;; ++attempt) {
-        unfinished = unfinishedRunDirectoryName();
-        if (mkdirat(stateFd, unfinished.c_str(), privateMode) == 0) break;
-        if (errno != EEXIST || attempt == 100) {
-            error = std::string("cannot make a run directory: ") + std::strerror(errno);
-            return false;
-        }
-    }
-    const int fd = openat(stateFd, unfinished.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (mkdirat(static_cast<int>(folder), name.c_str(), privateMode) == 0) return NameResult::done;
+    const int error = errno;
+    reason = std::strerror(error);
+    return error == EEXIST ? NameResult::taken : NameResult::failed;
+}
+
+FolderHandle openLockedDirectoryIn(FolderHandle folder, const std::string& name, std::string& reason)
+{
+    const int fd = openat(static_cast<int>(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = std::string("cannot lock a new run directory: ") + std::strerror(errno);
+        reason = std::strerror(errno);
         if (fd >= 0) close(fd);
-        unlinkat(stateFd, unfinished.c_str(), AT_REMOVEDIR);
-        return false;
+        return noFolder;
     }
+    // The umask takes rights away from mkdirat's mode; the owner needs all three.
     fchmod(fd, privateMode);
-    for (int attempt = 0;; ++attempt) {
-        const std::string name = runDirectoryName();
-        if (renameat2(stateFd, unfinished.c_str(), stateFd, name.c_str(), RENAME_NOREPLACE) == 0) {
-            run.folder = fd;
-            run.name = name;
-            return true;
-        }
-        if (errno != EEXIST || attempt == 100) {
-            error = std::string("cannot name a new run directory: ") + std::strerror(errno);
-            close(fd);
-            unlinkat(stateFd, unfinished.c_str(), AT_REMOVEDIR);
-            return false;
-        }
-    }
+    return fd;
+}
+
+NameResult renameIn(FolderHandle folder, const std::string& from, const std::string& to, std::string& reason)
+{
+    const int fd = static_cast<int>(folder);
+    if (renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0) return NameResult::done;
+    const int error = errno;
+    reason = std::strerror(error);
+    return error == EEXIST ? NameResult::taken : NameResult::failed;
+}
+
+void removeEmptyDirectoryIn(FolderHandle folder, const std::string& name)
+{
+    unlinkat(static_cast<int>(folder), name.c_str(), AT_REMOVEDIR);
 }
 
 std::vector<std::string> directoriesIn(FolderHandle folder)
