@@ -368,7 +368,8 @@ std::vector<std::string> describeTable(const TableFacts& facts)
 bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error)
 {
     TableCheck check;
-    if (!readRegularFile(path, pieceBytes, [&check](std::string_view piece) { check.feed(piece); }, error)) return false;
+    const auto feed = [&check](std::string_view piece) { check.feed(piece); };
+    if (!readRegularFile(path, pieceBytes, feed, error)) return false;
     facts = check.finish();
     return true;
 }

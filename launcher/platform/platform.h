@@ -167,7 +167,8 @@ struct ViewerEnd {
 // Runs the viewer in the run directory's folder, which the viewer inherits with its lock, and waits for
 // it. The viewer ends with the launcher; the signals that would end the launcher meanwhile are passed on
 // to it.
-ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder, const std::vector<std::string>& environment);
+ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
+                           const std::vector<std::string>& environment);
 
 // Ends the launcher by the signal given, as the default action would, or with 128 + its number.
 [[noreturn]] void endBySignal(int signalNumber);

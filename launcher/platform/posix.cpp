@@ -736,7 +736,8 @@ std::string findFont()
     return "";
 }
 
-ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder, const std::vector<std::string>& environment)
+ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
+                           const std::vector<std::string>& environment)
 {
     const int runFd = static_cast<int>(runFolder);
     ViewerEnd end;
