@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "render/aaline.h"
+#include "engine/aaline.h"
 #include "scratch_directory.h"
 
 // What the plot shows while a frame is measured.

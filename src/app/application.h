@@ -3,7 +3,7 @@
 #pragma once
 
 #include <SDL.h>
-#include "render/text_library.h"
+#include "engine/text_library.h"
 
 #include <cstdint>
 #include <fstream>
@@ -15,7 +15,7 @@
 
 #include "data/dataset.h"
 #include "data/format.h"
-#include "render/draw_threads.h"
+#include "engine/draw_threads.h"
 
 // The colours start-up gives the Application's Palette members.
 namespace palette {

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <SDL.h>
-#include "render/text_library.h"
+#include "engine/sdl_limits.h"
+#include "engine/text_library.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,20 +14,6 @@
 #include <vector>
 
 struct Application;
-
-// --- SDL's 16-bit limits ---
-
-// SDL 1.2 keeps a surface's pitch, its bytes per row, in 16 bits.
-constexpr std::int64_t largestPitch = 0xFFFF;
-// Bytes of SDL 1.2's widest pixel, the 32-bit one.
-constexpr std::int64_t widestPixelBytes = 4;
-// The widest surface of such pixels whose pitch does not wrap: 16383.
-constexpr std::int64_t widestSurface = largestPitch / widestPixelBytes;
-// SDL's blitters (and SDL2's under sdl12-compat) find a row's first byte as y * pitch in a signed 32-bit int.
-constexpr std::int64_t largestPixelOffset = 0x7FFFFFFF;
-// SDL_Rect corners and SDL_gfx's coordinates and clip edges are signed 16-bit.
-constexpr std::int64_t smallestCoordinate = -32768;
-constexpr std::int64_t largestCoordinate = 32767;
 
 // --- Text ---
 

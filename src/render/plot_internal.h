@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "data/dataset.h"
-#include "render/aaline.h"
-#include "render/draw_threads.h"
+#include "engine/aaline.h"
+#include "engine/draw_threads.h"
 #include "render/plot.h"
 
 // One shown axis as a frame draws it, its column's containers looked up once; null where absent.

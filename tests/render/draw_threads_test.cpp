@@ -11,7 +11,7 @@
 #include "frame_states.h"
 #include "line_reference.h"
 #include "pixels.h"
-#include "render/draw_threads.h"
+#include "engine/draw_threads.h"
 
 namespace {
 

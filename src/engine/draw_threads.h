@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/aaline.h"
+#include "engine/aaline.h"
 
 // The number of threads a value of VINDRASOLEK_DRAW_THREADS asks for: a whole number from 2 to 64 as
 // written (digits only), otherwise 1. A null text (the variable unset) gives 1.

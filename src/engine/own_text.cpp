@@ -2,7 +2,7 @@
 // Glyphs load hinted with the default flags; an outline is FreeType's round stroker on the hinted outline,
 // drawn where the bare glyph would stand. Overlapping coverage is combined by a bitwise or of the alphas.
 
-#include "render/own_text.h"
+#include "engine/own_text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

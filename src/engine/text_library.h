@@ -7,7 +7,7 @@
 
 #ifdef _WIN32
 
-#include "render/own_text.h"
+#include "engine/own_text.h"
 
 using TTF_Font = OwnFont;
 
