@@ -73,7 +73,6 @@ std::vector<std::string> runDirectories(const std::string& stateDir)
 
 bool startedUp(const std::string& log)
 {
-    // Start-up ends with the three font lines.
     const std::string fontLine = fontOpenedLine();
     std::size_t count = 0;
     for (std::size_t at = log.find(fontLine); at != std::string::npos; at = log.find(fontLine, at + 1)) ++count;

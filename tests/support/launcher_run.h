@@ -1,6 +1,7 @@
 // launcher_run - the built launcher run as a child with the real viewer on the dummy driver, and what its
 // tests read of the processes and run directories it leaves
-// For the launcher's tests, which know the programs' paths as VINDRASOLEK_LAUNCHER and VINDRASOLEK_FAULT_SHIM.
+// Built into the launcher's tests, which know the paths as VINDRASOLEK_LAUNCHER, VINDRASOLEK_FAULT_SHIM and
+// VINDRASOLEK_STAGED_SAMPLE.
 #pragma once
 
 #include <sys/types.h>
