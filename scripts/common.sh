@@ -10,6 +10,8 @@ viewer_packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-ttf2.0-de
 test_packages=(libgtest-dev xvfb xdotool imagemagick x11-utils python3)
 # Packages only CI needs besides: clang for the fuzz targets (its runtime package: clang_runtime_package).
 ci_packages=(clang)
+# The formatter of .clang-format's style: Debian 12's clang-format, version 14 (scripts/format).
+format_packages=(clang-format)
 # Packages the Debian package needs besides: dpkg-shlibdeps and file for its Depends, lintian and
 # desktop-file-validate and appstreamcli to check it, fc-match to find the font as the installed launcher
 # does, Python to draw the icon.
