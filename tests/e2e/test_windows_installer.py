@@ -95,14 +95,14 @@ def hive_differences(before, after):
 
 
 def run_wine(prefix, *args):
-    """A program run as Explorer runs it, without a display, to its end and its server's: the exit code."""
+    """A Windows program run in the prefix without a display until it and every program it started have
+    ended (the uninstaller goes on in a copy of itself): its exit code and its output."""
     environment = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
     environment.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES=wine.NO_MENU_BUILDER)
     result = subprocess.run([required_tool("wine"), *args], env=environment, timeout=WINE_TIMEOUT,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=False)
-    # The uninstaller goes on in a copy of itself after the program started has ended.
     wine.wait_for_wine(prefix)
-    return result.returncode
+    return result.returncode, result.stdout.decode(errors="replace")
 
 
 class InstallerTestCase(unittest.TestCase):
@@ -118,7 +118,9 @@ class InstallerTestCase(unittest.TestCase):
         # Every Windows profile has the user's class key and programs folder; a new Wine prefix has neither
         # until a program makes them, and the uninstaller leaves them as shared places.
         wine.end_wine(cls.prefix)
-        run_wine(cls.prefix, "reg", "add", r"HKCU\Software\Classes", "/f")
+        code, output = run_wine(cls.prefix, "reg", "add", r"HKCU\Software\Classes", "/f")
+        if code != 0:
+            raise AssertionError(f"reg add failed: {output!r}")
         user = Hive(os.path.join(cls.prefix, "user.reg"))
         os.makedirs(wine.unix_path(cls.prefix, user.value(SHELL_FOLDERS, "Local AppData") + r"\Programs"),
                     exist_ok=True)
@@ -160,26 +162,29 @@ class InstallerTestCase(unittest.TestCase):
     def file(self, windows_path):
         return wine.unix_path(self.prefix, windows_path)
 
-    def run_wine(self, *args):
-        return run_wine(self.prefix, *args)
+    def run_wine(self, what, *args):
+        """A program that must end with exit code 0."""
+        code, output = run_wine(self.prefix, *args)
+        self.assertEqual(code, 0, f"{what} failed: {output!r}")
 
     def install(self):
-        self.assertEqual(self.run_wine(self.setup, "/S"), 0, "the silent install failed")
+        self.run_wine("the silent install", self.setup, "/S")
 
     def uninstall(self):
         """The uninstaller as the user's list of apps starts it when asked for no questions."""
         command = self.user_hive().value(UNINSTALL_KEY, "QuietUninstallString")
         self.assertIsNotNone(command, "no uninstaller registered")
         program, arguments = re.fullmatch(r'"([^"]+)" (.*)', command).groups()
-        self.assertEqual(self.run_wine(program, *arguments.split()), 0, "the silent uninstall failed")
+        self.run_wine("the silent uninstall", program, *arguments.split())
 
     def reg_add(self, key, *arguments):
         """One value written into the user's hive with Wine's own reg."""
-        self.assertEqual(self.run_wine("reg", "add", rf"HKCU\{key}", *arguments, "/f"), 0, f"reg add {key}")
+        self.run_wine(f"reg add {key}", "reg", "add", rf"HKCU\{key}", *arguments, "/f")
 
-    def assert_nothing_of_ours_machine_wide(self, saved_machine_mentions):
-        self.assertEqual([line for line in self.machine_hive().mentions(PRODUCT) if line not in saved_machine_mentions],
-                         [], "keys of ours under HKEY_LOCAL_MACHINE")
+    def assert_nothing_of_ours_machine_wide(self, saved_mentions):
+        """No key or value of the machine's hive names us that did not before."""
+        made = [line for line in self.machine_hive().mentions(PRODUCT) if line not in saved_mentions]
+        self.assertEqual(made, [], "keys of ours under HKEY_LOCAL_MACHINE")
 
     def assert_user_hive(self, want, when):
         differences = hive_differences(want, self.user_hive().contents())
@@ -198,8 +203,11 @@ class SilentInstall(InstallerTestCase):
         self.assertEqual(sorted(installed), sorted([*self.shipped, UNINSTALLER]))
         for name, data in self.shipped.items():
             self.assertTrue(installed[name] == data, f"{name} is not the zip's")
-        # Notepad of older Windows shows a text with bare LF line ends as one line.
+        # Notepad of older Windows shows a text with bare LF line ends as one line, and reads a text
+        # without a byte-order mark in the ANSI code page.
         readme = installed["README.txt"]
+        self.assertTrue(readme.startswith(b"\xef\xbb\xbf"), "README.txt has no UTF-8 byte-order mark")
+        readme[3:].decode("utf-8")
         self.assertTrue(readme.endswith(b"\r\n"), "README.txt ends without CR LF")
         self.assertEqual(readme.count(b"\n"), readme.count(b"\r\n"), "README.txt has lines without CR LF")
         self.assertNotIn(b"\r\r", readme)
@@ -211,18 +219,19 @@ class SilentInstall(InstallerTestCase):
 
     def test_csv_files_offer_the_launcher_under_open_with_and_keep_their_default_program(self):
         # A user whose .csv files open in another program, which "Open with" lists too.
-        other_open_with = r"Software\Classes\.csv\OpenWithProgids"
-        self.reg_add(r"Software\Classes\.csv", "/ve", "/d", "Other.csv")
+        other_open_with = rf"{CLASSES}\.csv\OpenWithProgids"
+        self.reg_add(rf"{CLASSES}\.csv", "/ve", "/d", "Other.csv")
         self.reg_add(other_open_with, "/v", "Other.csv", "/d", "")
         own_keys = self.user_hive().contents()
         self.install()
         user = self.user_hive()
         command = rf'"{self.install_folder}\{LAUNCHER}" "%1"'
-        for key in (rf"{CLASSES}\{PROGID}\shell\open\command", rf"{CLASSES}\Applications\{LAUNCHER}\shell\open\command"):
+        for key in (rf"{CLASSES}\{PROGID}\shell\open\command",
+                    rf"{CLASSES}\Applications\{LAUNCHER}\shell\open\command"):
             with self.subTest(key=key):
                 self.assertEqual(user.value(key), command)
         self.assertEqual(sorted(user.values(other_open_with)), sorted(["other.csv", PROGID.lower()]))
-        self.assertEqual(user.value(r"Software\Classes\.csv"), "Other.csv", "the default program was taken")
+        self.assertEqual(user.value(rf"{CLASSES}\.csv"), "Other.csv", "the default program was taken")
         self.uninstall()
         self.assert_user_hive(own_keys, "after the uninstall")
 
