@@ -12,7 +12,7 @@ import unittest
 import expected_log
 import harness
 from harness import ViewerTestCase
-from wine import WINE_TIMEOUT, end_wine, make_prefix
+from wine import WINE_TIMEOUT, built_file, end_wine, make_prefix
 from xserver import STEP_TIMEOUT, artifacts_dir, remove_directory, required_tool
 
 ZIP_FOLDER = "vindrasolek"
@@ -23,10 +23,7 @@ STABLE_INTERVAL = 0.3
 
 
 def windows_zip():
-    path = os.environ.get("VINDRASOLEK_WINDOWS_ZIP")
-    if not path or not os.path.isfile(path):
-        raise AssertionError("VINDRASOLEK_WINDOWS_ZIP must name the zip scripts/windows packs")
-    return path
+    return built_file("VINDRASOLEK_WINDOWS_ZIP", "the zip")
 
 
 class WindowsViewer(harness.Viewer):

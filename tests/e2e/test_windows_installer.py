@@ -31,19 +31,9 @@ HIVE_FILES = ("system.reg", "user.reg", "userdef.reg")
 UNINSTALLER_COPY = re.compile(r"^users/[^/]+/Temp/~nsu\d*\.tmp/(Un\.exe)?$")
 
 
-def setup_file():
-    path = os.environ.get("VINDRASOLEK_WINDOWS_SETUP")
-    if not path or not os.path.isfile(path):
-        raise AssertionError("VINDRASOLEK_WINDOWS_SETUP must name the installer scripts/windows makes")
-    return path
-
-
 def zip_files():
     """{name: bytes} of the files in the zip's folder."""
-    path = os.environ.get("VINDRASOLEK_WINDOWS_ZIP")
-    if not path or not os.path.isfile(path):
-        raise AssertionError("VINDRASOLEK_WINDOWS_ZIP must name the zip scripts/windows packs")
-    with zipfile.ZipFile(path) as archive:
+    with zipfile.ZipFile(wine.built_file("VINDRASOLEK_WINDOWS_ZIP", "the zip")) as archive:
         return {name[len(ZIP_FOLDER) + 1:]: archive.read(name) for name in archive.namelist()
                 if name.startswith(ZIP_FOLDER + "/") and not name.endswith("/")}
 
@@ -111,7 +101,7 @@ class InstallerTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.prefix = os.environ.get("VINDRASOLEK_WINE_PREFIX") or wine.make_prefix()
-        cls.setup = setup_file()
+        cls.setup = wine.built_file("VINDRASOLEK_WINDOWS_SETUP", "the installer")
         # vindrasolek-X.Y.Z-setup.exe
         cls.version = re.fullmatch(r"vindrasolek-(.+)-setup\.exe", os.path.basename(cls.setup)).group(1)
         cls.shipped = zip_files()

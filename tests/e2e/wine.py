@@ -17,6 +17,14 @@ WINE_TIMEOUT = 120.0
 NO_MENU_BUILDER = "winemenubuilder.exe=d"
 
 
+def built_file(variable, what):
+    """The path the environment variable names, which must be a file that scripts/windows made."""
+    path = os.environ.get(variable)
+    if not path or not os.path.isfile(path):
+        raise AssertionError(f"{variable} must name {what} that scripts/windows makes")
+    return path
+
+
 def prefix_processes(prefix):
     """Ids of this user's processes whose environment names the prefix as WINEPREFIX."""
     wanted = b"WINEPREFIX=" + os.fsencode(prefix)
