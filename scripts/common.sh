@@ -17,9 +17,9 @@ format_packages=(clang-format)
 # does, Python to draw the icon.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream fontconfig python3)
 # Packages the Windows build needs: the cross compiler, dpkg-source for the source packages, Wine to run
-# the tests and the viewer, unzip to check the zip as a user unpacks it.
+# the tests and the viewer, unzip to check the zip as a user unpacks it, NSIS to make the installer.
 windows_packages=(build-essential cmake pkg-config dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 unzip
-  python3 fonts-dejavu-core)
+  python3 fonts-dejavu-core nsis)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
