@@ -11,7 +11,7 @@
 #include "app/application.h"
 #include "app/findings.h"
 #include "app/main_loop.h"
-#include "render/aaline.h"
+#include "engine/aaline.h"
 #include "scratch_directory.h"
 
 // What the plot shows while a frame is measured.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "render/draw_threads.h"
+#include "engine/draw_threads.h"
 #include "render/plot.h"
 #include "ui/interaction.h"
 #include "bench_viewer.h"

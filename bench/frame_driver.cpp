@@ -10,7 +10,7 @@
 
 #include "app/application.h"
 #include "bench_viewer.h"
-#include "render/draw_threads.h"
+#include "engine/draw_threads.h"
 
 namespace {
 

@@ -6,7 +6,7 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-set(VINDRASOLEK_WINDOWS_PREFIX "" CACHE PATH "Prefix holding the cross-built SDL 1.2 and FreeType")
+set(VINDRASOLEK_WINDOWS_PREFIX "" CACHE PATH "Prefix holding the cross-built SDL 1.2, FreeType, zlib and libpng")
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${VINDRASOLEK_WINDOWS_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "render/own_text.h"
+#include "engine/own_text.h"
 #include "render/plot.h"
 #include "text_reference.h"
 

@@ -15,8 +15,8 @@
 
 // The widest and the highest window --size accepts: the viewer's own limits. A wider one the viewer
 // refuses at its video-mode step.
-constexpr std::uint32_t largestWidth = static_cast<std::uint32_t>(widestSurface);
-constexpr std::uint32_t largestHeight = static_cast<std::uint32_t>(highestSurface);
+constexpr std::uint32_t largestWidth = static_cast<std::uint32_t>(widestWindow);
+constexpr std::uint32_t largestHeight = static_cast<std::uint32_t>(highestWindow);
 
 // What the command line asks for; action tells whether to run, print help or version, or refuse.
 struct LaunchOptions {

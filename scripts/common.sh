@@ -10,14 +10,16 @@ viewer_packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-ttf2.0-de
 test_packages=(libgtest-dev xvfb xdotool imagemagick x11-utils python3)
 # Packages only CI needs besides: clang for the fuzz targets (its runtime package: clang_runtime_package).
 ci_packages=(clang)
+# The formatter of .clang-format's style: Debian 12's clang-format, version 14 (scripts/format).
+format_packages=(clang-format)
 # Packages the Debian package needs besides: dpkg-shlibdeps and file for its Depends, lintian and
 # desktop-file-validate and appstreamcli to check it, fc-match to find the font as the installed launcher
 # does, Python to draw the icon.
 package_packages=(dpkg-dev file lintian desktop-file-utils appstream fontconfig python3)
 # Packages the Windows build needs: the cross compiler, dpkg-source for the source packages, Wine to run
-# the tests and the viewer, unzip to check the zip as a user unpacks it.
+# the tests and the viewer, unzip to check the zip as a user unpacks it, NSIS to make the installer.
 windows_packages=(build-essential cmake pkg-config dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 unzip
-  python3 fonts-dejavu-core)
+  python3 fonts-dejavu-core nsis)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

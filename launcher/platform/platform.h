@@ -74,8 +74,8 @@ FileKind fileKind(const std::string& path);
 
 // Reads a regular file to its end, handing take each piece of at most pieceBytes, without changing it;
 // false with the reason in error when it is no regular file or cannot be opened or read.
-bool readRegularFile(const std::string& path, std::size_t pieceBytes,
-                     const std::function<void(std::string_view)>& take, std::string& error);
+bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
+                     std::string& error);
 
 // The reason the path cannot take a finding, or empty: its folder must exist and be writable, and it
 // must not be a directory, a device or other special file, or the table at tablePath (through any name).
@@ -91,8 +91,8 @@ FileMode newFileMode();
 // path, made lasting, given mode and renamed over path, so a link at path is replaced and path is either
 // as it was or the whole copy. lineFeeds counts the copy's line feeds; false with the reason (the step
 // and the system's word) in error.
-bool installFile(FolderHandle folder, const char* name, const std::string& path, FileMode mode,
-                 std::size_t& lineFeeds, std::string& error);
+bool installFile(FolderHandle folder, const char* name, const std::string& path, FileMode mode, std::size_t& lineFeeds,
+                 std::string& error);
 
 // [SECTION] Folders and run directories
 

@@ -190,7 +190,7 @@ bool isReadableFile(const std::string& path)
 
 int millisecondsSince(const timespec& start)
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int>((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
 }
@@ -220,13 +220,13 @@ std::string askFontconfig()
     close(pipeEnds[1]);
     std::string answer;
     if (child > 0) {
-        timespec start {};
+        timespec start{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         bool inTime = true;
         char chunk[512];
         for (;;) {
             const int left = fontLookupMilliseconds - millisecondsSince(start);
-            pollfd ready {pipeEnds[0], POLLIN, 0};
+            pollfd ready{pipeEnds[0], POLLIN, 0};
             const int polled = left > 0 ? poll(&ready, 1, left) : 0;
             if (polled < 0 && errno == EINTR) continue;
             if (polled <= 0) {
@@ -423,8 +423,8 @@ FileKind fileKind(const std::string& path)
     return S_ISREG(status.st_mode) ? FileKind::regular : FileKind::other;
 }
 
-bool readRegularFile(const std::string& path, std::size_t pieceBytes,
-                     const std::function<void(std::string_view)>& take, std::string& error)
+bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
+                     std::string& error)
 {
     // Not blocking, so that a pipe put in the file's place cannot hold the start up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -508,8 +508,8 @@ FileMode newFileMode()
     return 0666 & ~mask;
 }
 
-bool installFile(FolderHandle folder, const char* name, const std::string& path, FileMode mode,
-                 std::size_t& lineFeeds, std::string& error)
+bool installFile(FolderHandle folder, const char* name, const std::string& path, FileMode mode, std::size_t& lineFeeds,
+                 std::string& error)
 {
     lineFeeds = 0;
     const int dirFd = static_cast<int>(folder);
@@ -663,8 +663,7 @@ void removeUnlockedDirectory(FolderHandle folder, const std::string& name)
 
 bool writeNewFileIn(FolderHandle folder, const char* name, const std::string& bytes, std::string& error)
 {
-    const int fd =
-        openat(static_cast<int>(folder), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openat(static_cast<int>(folder), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -715,7 +714,7 @@ void randomBytes(unsigned char* bytes, std::size_t count)
 {
     if (getrandom(bytes, count, 0) == static_cast<ssize_t>(count)) return;
     // Without randomness the bytes still differ by process and time.
-    timeval now {};
+    timeval now{};
     gettimeofday(&now, nullptr);
     const unsigned long seed = static_cast<unsigned long>(getpid()) * 2654435761u ^
                                static_cast<unsigned long>(now.tv_usec) ^ static_cast<unsigned long>(now.tv_sec);
@@ -807,7 +806,7 @@ ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
 void endBySignal(int signalNumber)
 {
     // The launcher did not fail: a SIGQUIT ends it without a core file.
-    const rlimit noCore {0, 0};
+    const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     signal(signalNumber, SIG_DFL);
     sigset_t only;

@@ -3,10 +3,10 @@
 #include "app/application.h"
 
 #include <SDL.h>
-#include "render/text_library.h"
+#include "engine/text_library.h"
 
-#include "render/aaline.h"
-#include "render/draw_threads.h"
+#include "engine/aaline.h"
+#include "engine/draw_threads.h"
 
 namespace {
 

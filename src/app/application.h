@@ -12,14 +12,14 @@
 
 #include "contract/contract.h"
 #include "data/dataset.h"
-#include "render/text_font.h"
+#include "engine/text_font.h"
 
 // SDL's types, named without its header: the Application holds the screen by pointer, and its colours
 // convert to SDL's where they are drawn.
 struct SDL_Surface;
 struct SDL_Color;
 
-// The drawing threads (render/draw_threads.h) and the line drawers (render/aaline.h).
+// The drawing threads (engine/draw_threads.h) and the line drawers (engine/aaline.h).
 class DrawThreads;
 enum class LineDrawer;
 

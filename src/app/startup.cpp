@@ -4,14 +4,14 @@
 #include "app/application.h"
 
 #include <SDL.h>
-#include "render/text_library.h"
+#include "engine/text_library.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <utility>
 
 #include "app/platform/platform.h"
-#include "render/draw_threads.h"
+#include "engine/draw_threads.h"
 #include "render/plot.h"
 
 namespace {

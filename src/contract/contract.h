@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/sdl_limits.h"
+
 // [SECTION] The viewer's working directory
 
 // The configuration the viewer reads at start-up, and the log it writes.
@@ -49,14 +51,10 @@ constexpr int viewerFailedToStart = 0;
 
 // [SECTION] The window's limits
 
-// SDL 1.2 keeps a surface's pitch, its bytes per row, in 16 bits.
-constexpr std::int64_t largestPitch = 0xFFFF;
-// Bytes of SDL 1.2's widest pixel, the 32-bit one.
-constexpr std::int64_t widestPixelBytes = 4;
-// The widest surface of such pixels whose pitch does not wrap, 16383: the widest window the viewer opens.
-constexpr std::int64_t widestSurface = largestPitch / widestPixelBytes;
-// SDL 1.2's rectangles hold their sizes in 16 bits: the highest window the viewer opens as asked.
-constexpr std::int64_t highestSurface = 0xFFFF;
+// The widest and the highest window the viewer opens as asked: SDL 1.2's widest surface whose pitch fits
+// 16 bits, and its 16-bit heights.
+constexpr std::int64_t widestWindow = widestSurface;
+constexpr std::int64_t highestWindow = highestSurface;
 
 // [SECTION] config.txt
 

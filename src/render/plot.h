@@ -4,7 +4,8 @@
 #pragma once
 
 #include <SDL.h>
-#include "render/text_library.h"
+#include "engine/sdl_limits.h"
+#include "engine/text_library.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,18 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "contract/contract.h"
-
 struct Application;
-
-// --- SDL's 16-bit limits ---
-
-// largestPitch, widestPixelBytes and widestSurface are the contract's: the launcher keeps to them too.
-// SDL's blitters (and SDL2's under sdl12-compat) find a row's first byte as y * pitch in a signed 32-bit int.
-constexpr std::int64_t largestPixelOffset = 0x7FFFFFFF;
-// SDL_Rect corners and SDL_gfx's coordinates and clip edges are signed 16-bit.
-constexpr std::int64_t smallestCoordinate = -32768;
-constexpr std::int64_t largestCoordinate = 32767;
 
 // --- Text ---
 

@@ -1,5 +1,5 @@
 // plot_frame - one frame of the plot area: the axes with their labels, names and range marks
-// The frame's shared state (shown axes, filter answers) is built once here and handed to every part.
+// The frame plan is made once at the start and handed to every part.
 
 #include "render/plot_internal.h"
 
@@ -31,91 +31,6 @@ void drawRangeMarks(const Application& app, const ShownAxis& axis, const RangeLi
 }
 
 }  // namespace
-
-ShownAxis resolveAxis(const Application& app, std::size_t index, std::int64_t x)
-{
-    const std::string& name = app.axes[index].name;
-    return {index,
-            &name,
-            findColumn(app.columns, name),
-            findColumn(app.columnRanges, name),
-            findColumn(app.allOfRanges, name),
-            findColumn(app.anyOfRanges, name),
-            isFlipped(app, name),
-            x};
-}
-
-FramePlan planFrame(const Application& app)
-{
-    FramePlan frame;
-    frame.passing = recordsPassing(app);
-    for (const ShownAxisPlace& place : shownAxes(app)) frame.shown.push_back(resolveAxis(app, place.index, place.x));
-    // Each row is worked out once, though two pairs of axes and every drawing thread use it.
-    frame.rows.resize(frame.shown.size());
-    for (std::size_t k = 0; k < frame.shown.size(); ++k) {
-        const ShownAxis& axis = frame.shown[k];
-        if (axis.cells == nullptr) continue;
-        const CellList& cells = *axis.cells;
-        std::vector<Sint16>& rows = frame.rows[k];
-        rows.assign(cells.size(), 0);
-        for (std::size_t r = 0; r < cells.size(); ++r) {
-            if (recordPasses(frame, r)) rows[r] = valueRowOn(app, axis, cells[r].value);
-        }
-    }
-    return frame;
-}
-
-bool recordPasses(const FramePlan& frame, std::size_t r)
-{
-    return r < frame.passing.size() && frame.passing[r] != 0;
-}
-
-double percentOn(const ShownAxis& axis, double value)
-{
-    // The answer valuePercent gives for a column without a ColumnRange.
-    if (axis.range == nullptr) return -1.0;
-    return percentInRange(value, *axis.range);
-}
-
-Sint16 valueRowOn(const Application& app, const ShownAxis& axis, double value)
-{
-    return toPixel(rowAtPercent(app.windowHeight, axis.flipped, percentOn(axis, value)));
-}
-
-LinePen linePen(const Application& app, SDL_Color colour, Uint8 alpha, RowBand band)
-{
-    return LinePen(app.screen, colour, alpha, app.lineDrawing.drawer, BlendPath::Sse2, band);
-}
-
-void drawLine(const LinePen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
-{
-    pen.draw(toPixel(x1), toPixel(y1), toPixel(x2), toPixel(y2));
-}
-
-void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-              SDL_Color colour, Uint8 alpha)
-{
-    drawLine(linePen(app, colour, alpha), x1, y1, x2, y2);
-}
-
-void runLinePhase(const Application& app, LinePhase phase)
-{
-    DrawThreads* threads = app.lineDrawing.threads.get();
-    // Lines that go to aalineRGBA are drawn whole, by this thread alone.
-    if (threads == nullptr || app.lineDrawing.drawer != LineDrawer::Own || !ownsLineSurface(app.screen)) {
-        phase.draw(phase.context, everyRow);
-        return;
-    }
-    threads->run(static_cast<int>(axisTop), static_cast<int>(axisBottom(app)), phase);
-}
-
-void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,
-                   SDL_Color colour)
-{
-    drawLine(app, x, lowRow, x, highRow, colour, opaque);
-    drawLine(app, x - tickHalfWidth, lowRow, x + tickHalfWidth, lowRow, colour, opaque);
-    drawLine(app, x - tickHalfWidth, highRow, x + tickHalfWidth, highRow, colour, opaque);
-}
 
 void drawPlot(const Application& app)
 {

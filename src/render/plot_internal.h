@@ -1,4 +1,4 @@
-// plot_internal - what the plot's own files share within one frame: the frame plan, lines, rows, read-outs
+// plot_internal - what the plot's own files share within one frame: the frame plan, rows, polylines, read-outs
 // Other subsystems use plot.h; these parts change with the way a frame is drawn.
 #pragma once
 
@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "data/dataset.h"
-#include "render/aaline.h"
-#include "render/draw_threads.h"
+#include "render/lines.h"
 #include "render/plot.h"
 
 // One shown axis as a frame draws it, its column's containers looked up once; null where absent.
@@ -55,35 +54,6 @@ std::int64_t labelLeft(const Application& app, std::int64_t x, int w);
 
 // Left edge of an axis name: centred, then kept inside the window, the right edge winning.
 std::int64_t nameLeft(const Application& app, std::int64_t x, int w);
-
-// The alpha of a line that covers what lies beneath it: the drawer stores its pixels rather than blending.
-constexpr Uint8 opaque = 255;
-
-// A pen for lines of the colour and alpha on screen, through the Application's drawer, into band.
-LinePen linePen(const Application& app, SDL_Color colour, Uint8 alpha, RowBand band = everyRow);
-
-// An anti-aliased line of the pen, its ends passed through toPixel; every line of the plot goes through it.
-void drawLine(const LinePen& pen, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
-
-// One line on screen with a pen of its own.
-void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-              SDL_Color colour, Uint8 alpha);
-
-// Runs a phase of line drawing to its end: on the Application's drawing threads, each in its band of
-// the plot's rows, or on this thread over every row when it has none or the screen goes to aalineRGBA.
-void runLinePhase(const Application& app, LinePhase phase);
-
-// runLinePhase of draw(band), a callable drawing the phase's lines into band.
-template <typename Draw>
-void drawInBands(const Application& app, const Draw& draw)
-{
-    const auto call = [](const void* context, RowBand band) { (*static_cast<const Draw*>(context))(band); };
-    runLinePhase(app, {call, &draw});
-}
-
-// A range mark at x: the line between the two rows, then a 5-pixel tick across each end.
-void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,
-                   SDL_Color colour);
 
 // Draws the segments of every passing record from shown axis k (left) to shown axis k + 1 (right), as
 // one phase of line drawing.

@@ -3,15 +3,13 @@
 #include "render/plot.h"
 
 #include "app/application.h"
+#include "engine/ttf_utf8.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
-
-constexpr Uint16 byteOrderMark = 0xFEFF;
-constexpr Uint16 swappedByteOrderMark = 0xFFFE;
 
 // The text as SDL_ttf hands it its renderer: its bytes and then zeros, because a multi-byte sequence cut
 // short at the end takes up to three bytes past the text with it.
@@ -21,25 +19,6 @@ std::string asTtfReadsIt(const std::string& text)
 }
 
 #ifdef VINDRASOLEK_HAVE_SDL_TTF
-// The 16-bit codes SDL_ttf's UTF-8 renderer draws: a lead byte takes as many following bytes as it
-// announces, whatever they are, bits above 16 are lost, a stray byte stands for itself, and the text
-// ends at the first code 0.
-std::vector<Uint16> ttfCodes(const std::string& text)
-{
-    const std::string bytes = asTtfReadsIt(text);
-    const std::size_t length = std::strlen(bytes.c_str());
-    std::vector<Uint16> codes;
-    for (std::size_t i = 0; i < length; ++i) {
-        const unsigned lead = static_cast<unsigned char>(bytes[i]);
-        const int following = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        unsigned code = following == 0 ? lead : lead & (0x3Fu >> following);
-        for (int k = 0; k < following; ++k) code = (code << 6) | (static_cast<unsigned char>(bytes[++i]) & 0x3Fu);
-        if (static_cast<Uint16>(code) == 0) break;
-        codes.push_back(static_cast<Uint16>(code));
-    }
-    return codes;
-}
-
 // A glyph SDL_ttf draws: the code it renders and the box and advance TTF_GlyphMetrics gives for it.
 struct TtfGlyph {
     Uint16 code;
@@ -49,17 +28,10 @@ struct TtfGlyph {
     int advance;
 };
 
-// The text's glyphs in drawing order: byte order marks draw nothing, and after a swapped one the codes
-// are read byte-swapped. False when SDL_ttf cannot measure one of them.
+// The text's glyphs in drawing order; false when SDL_ttf cannot measure one of them.
 bool ttfGlyphs(TTF_Font* font, const std::string& text, std::vector<TtfGlyph>& glyphs)
 {
-    bool swapped = false;
-    for (Uint16 code : ttfCodes(text)) {
-        if (code == byteOrderMark || code == swappedByteOrderMark) {
-            swapped = code == swappedByteOrderMark;
-            continue;
-        }
-        if (swapped) code = static_cast<Uint16>((code << 8) | (code >> 8));
+    for (Uint16 code : ttfGlyphCodes(asTtfReadsIt(text).c_str())) {
         TtfGlyph glyph = {code, 0, 0, 0, 0};
         if (TTF_GlyphMetrics(font, code, &glyph.minX, &glyph.maxX, nullptr, &glyph.maxY, &glyph.advance) != 0) {
             return false;

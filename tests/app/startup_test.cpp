@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fixture.h"
-#include "render/text_library.h"
+#include "engine/text_library.h"
 
 namespace {
 

@@ -19,8 +19,8 @@ TEST(ConfigText, WhatTheLauncherWritesTheViewerReadsBack)
     const Case cases[] = {
         {"the default window", 1000, 400, "/home/user/data.csv"},
         {"the smallest window", 1, 1, "/t.csv"},
-        {"the widest and highest window", static_cast<std::uint32_t>(widestSurface),
-         static_cast<std::uint32_t>(highestSurface), "/t.csv"},
+        {"the widest and highest window", static_cast<std::uint32_t>(widestWindow),
+         static_cast<std::uint32_t>(highestWindow), "/t.csv"},
         {"blanks in the path, leading and trailing", 800, 600, "/a dir/ lead and trail  "},
         {"a path of one blank", 800, 600, " "},
         {"tabs, commas and quotes", 800, 600, "/x\ty,\"z\".csv"},

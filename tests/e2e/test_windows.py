@@ -5,7 +5,6 @@ set, names the Wine prefix made for the run (otherwise one is made in a scratch 
 processes are given it as WINEPREFIX. Every process of the prefix is ended by its id when the tests end."""
 
 import os
-import signal
 import subprocess
 import time
 import unittest
@@ -13,52 +12,18 @@ import unittest
 import expected_log
 import harness
 from harness import ViewerTestCase
-from xserver import STEP_TIMEOUT, artifacts_dir, make_directory, remove_directory, required_tool
+from wine import WINE_TIMEOUT, built_file, end_wine, make_prefix
+from xserver import STEP_TIMEOUT, artifacts_dir, remove_directory, required_tool
 
 ZIP_FOLDER = "vindrasolek"
 EXE = "vindrasolek.exe"
 # A stable frame: this many screenshots in a row, this far apart, show the same pixels.
 STABLE_SHOTS = 3
 STABLE_INTERVAL = 0.3
-# Wine starts slowly on a busy machine.
-WINE_TIMEOUT = 120.0
 
 
 def windows_zip():
-    path = os.environ.get("VINDRASOLEK_WINDOWS_ZIP")
-    if not path or not os.path.isfile(path):
-        raise AssertionError("VINDRASOLEK_WINDOWS_ZIP must name the zip scripts/windows packs")
-    return path
-
-
-def wine_prefix_processes(prefix):
-    """Ids of this user's processes whose environment names the prefix as WINEPREFIX."""
-    wanted = b"WINEPREFIX=" + os.fsencode(prefix)
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) == os.getpid():
-            continue
-        try:
-            with open(f"/proc/{entry}/environ", "rb") as environ:
-                if wanted in environ.read().split(b"\0"):
-                    found.append(int(entry))
-        except OSError:
-            continue
-    return found
-
-
-def end_wine(prefix):
-    """wineserver -k for the prefix, then SIGKILL to each process of it that is left, by its id."""
-    subprocess.run([required_tool("wineserver"), "-k"], env=dict(os.environ, WINEPREFIX=prefix),
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=STEP_TIMEOUT, check=False)
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while (left := wine_prefix_processes(prefix)) and time.monotonic() < deadline:
-        for pid in left:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        time.sleep(0.1)
+    return built_file("VINDRASOLEK_WINDOWS_ZIP", "the zip")
 
 
 class WindowsViewer(harness.Viewer):
@@ -104,13 +69,7 @@ class WindowsViewerTestCase(ViewerTestCase):
         cls.prefix = os.environ.get("VINDRASOLEK_WINE_PREFIX")
         cls.own_prefix = not cls.prefix
         if cls.own_prefix:
-            # Without a display and without Mono or Gecko, wineboot asks nothing.
-            cls.prefix = os.path.join(make_directory(), "wine")
-            subprocess.run([required_tool("wineboot"), "-i"], check=True, timeout=600,
-                           env={k: v for k, v in dict(os.environ, WINEPREFIX=cls.prefix, WINEDEBUG="-all",
-                                                      WINEDLLOVERRIDES="mscoree,mshtml=").items()
-                                if k != "DISPLAY"},
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            cls.prefix = make_prefix()
 
     @classmethod
     def tearDownClass(cls):

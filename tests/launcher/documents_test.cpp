@@ -1,4 +1,4 @@
-// documents_test - the launcher's --help, its man page, its README section and its desktop entry tell the same
+// documents_test - --help, the man page, the README, docs/launcher.md and the desktop entry tell the same
 
 #include <gtest/gtest.h>
 
@@ -73,6 +73,8 @@ TEST(LauncherDocuments, TheSizeLimitsAndVariablesAreTheLaunchersOwn)
 {
     const std::string manPage = unescaped(readFile(sourceDir + "/packaging/vindrasolek.1"));
     const std::string readme = readFile(sourceDir + "/README.md");
+    const std::string rules = readFile(sourceDir + "/docs/launcher.md");
+    ASSERT_FALSE(rules.empty());
     const std::string limits = "the width from 1 to " + std::to_string(largestWidth);
     const std::string height = "height from 1 to " + std::to_string(largestHeight);
     for (const std::string& document : {manPage, readme}) {
@@ -86,12 +88,12 @@ TEST(LauncherDocuments, TheSizeLimitsAndVariablesAreTheLaunchersOwn)
                              "VINDRASOLEK_DRAW_THREADS", "VINDRASOLEK_WAIT_FOR_EVENTS"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(environment.find(name), std::string::npos);
-        EXPECT_NE(readme.find(name), std::string::npos);
+        EXPECT_NE(rules.find(name), std::string::npos);
     }
     EXPECT_NE(environment.find("at most " + std::to_string(drawThreadsAtMost)), std::string::npos);
-    // --help and the README tell the same rule for XDG_STATE_HOME.
+    // --help and the launcher's rules tell the same rule for XDG_STATE_HOME.
     EXPECT_NE(std::string(usageText).find("unset, empty or relative"), std::string::npos);
-    EXPECT_NE(readme.find("unset, empty or relative"), std::string::npos);
+    EXPECT_NE(rules.find("unset, empty or relative"), std::string::npos);
 }
 
 TEST(LauncherDocuments, TheDesktopEntryOpensFilesFromTheDesktop)
@@ -104,19 +106,20 @@ TEST(LauncherDocuments, TheDesktopEntryOpensFilesFromTheDesktop)
 TEST(LauncherDocuments, TheFindingsOptionsTellTheViewersTableAndTheLinkRule)
 {
     const std::string manPage = unescaped(readFile(sourceDir + "/packaging/vindrasolek.1"));
-    const std::string readme = readFile(sourceDir + "/README.md");
+    const std::string rules = readFile(sourceDir + "/docs/launcher.md");
+    ASSERT_FALSE(rules.empty());
     const std::string help = usageText;
     // The short line's missing cell comes from the line below: the records as the viewer holds them.
     EXPECT_NE(manPage.find(".nf\na,b,c\n1,2,3\n4,5\n6,7,8\n.fi"), std::string::npos);
     EXPECT_NE(manPage.find("the records are 1,2,3 and 4,5,8 and 6,7,"), std::string::npos);
-    EXPECT_NE(readme.find("`a,b,c` / `1,2,3` / `4,5` / `6,7,8` the records are `1,2,3`, `4,5,8` and `6,7,`"),
+    EXPECT_NE(rules.find("`a,b,c` / `1,2,3` / `4,5` / `6,7,8` the records are `1,2,3`, `4,5,8` and `6,7,`"),
               std::string::npos);
     // What stderr says after a normal end, word for word.
-    for (const std::string& document : {manPage, readme}) {
+    for (const std::string& document : {manPage, rules}) {
         EXPECT_NE(document.find("12 of 150 records pass the ranges; written to"), std::string::npos);
         EXPECT_NE(document.find("0666 less the umask"), std::string::npos);
     }
     EXPECT_NE(help.find("a link there is replaced, not followed"), std::string::npos);
     EXPECT_NE(manPage.find("is replaced by the file, not followed"), std::string::npos);
-    EXPECT_NE(readme.find("a symbolic link at FILE is replaced, not followed"), std::string::npos);
+    EXPECT_NE(rules.find("a symbolic link at FILE is replaced, not followed"), std::string::npos);
 }

@@ -14,8 +14,8 @@
 #include "frame_states.h"
 #include "line_reference.h"
 #include "pixels.h"
-#include "render/aaline.h"
-#include "render/draw_threads.h"
+#include "engine/aaline.h"
+#include "engine/draw_threads.h"
 
 namespace {
 

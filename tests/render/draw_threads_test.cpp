@@ -8,41 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "frame_states.h"
 #include "line_reference.h"
 #include "pixels.h"
-#include "render/draw_threads.h"
+#include "engine/draw_threads.h"
 
 namespace {
-
-// Sets VINDRASOLEK_DRAW_THREADS (or unsets it for null) for the object's lifetime, then restores it.
-class ThreadSetting {
-public:
-    explicit ThreadSetting(const char* value) : wasSet_(std::getenv(name) != nullptr)
-    {
-        if (wasSet_) previous_ = std::getenv(name);
-        if (value == nullptr) {
-            unsetenv(name);
-        } else {
-            setenv(name, value, 1);
-        }
-    }
-    ~ThreadSetting()
-    {
-        if (wasSet_) {
-            setenv(name, previous_.c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ThreadSetting(const ThreadSetting&) = delete;
-    ThreadSetting& operator=(const ThreadSetting&) = delete;
-
-private:
-    static constexpr const char* name = "VINDRASOLEK_DRAW_THREADS";
-    bool wasSet_;
-    std::string previous_;
-};
 
 std::string describe(const RowBand& band)
 {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "render/aaline.h"
-#include "render/draw_threads.h"
+#include "engine/aaline.h"
+#include "engine/draw_threads.h"
 
 // One call of the drawer: both ends, the colour and the alpha.
 struct LineCase {

@@ -15,7 +15,7 @@
 
 #include "fixture.h"
 #include "pixels.h"
-#include "render/own_text.h"
+#include "engine/own_text.h"
 #include "render/plot.h"
 #include "render/plot_internal.h"
 #include "text_reference.h"
@@ -251,6 +251,29 @@ TEST_F(OwnText, EdgeCasesOfTheTextAreAlike)
     expectAlike(texts);
 }
 
+// Texts that end at a zero byte inside a sequence: its lead byte stands before the zero and takes its
+// following bytes as they are, the zero and whatever comes after it included.
+std::vector<std::string> cutByAZero()
+{
+    return {
+        // The lead byte E0, the zero, then A1: the code 0x21, "!".
+        std::string("x\xE0\0\xA1", 4),
+        // A four-byte lead, the zero, then two bytes that make 0x41, "A".
+        std::string("y\xF0\0\x81\x81", 5),
+        // The zero third: the code 0x01, a glyph the font lacks.
+        std::string("y\xF0\x80\0\x81", 5),
+        // The bytes after the sequence are never read.
+        std::string("\xE0\0\xA1" "bc", 5),
+        // Zero bits after the zero too: the code is 0 and ends the text there.
+        std::string("z\xE0\0\x80" "q", 5),
+    };
+}
+
+TEST_F(OwnText, ASequenceCutByAZeroTakesTheBytesAfterTheZero)
+{
+    expectAlike(cutByAZero());
+}
+
 TEST_F(OwnText, AVeryLongTextIsAlike)
 {
     std::string text;
@@ -271,6 +294,8 @@ TEST_F(OwnText, TheViewersOutlinedTextIsAlike)
     const std::vector<std::string> readouts = readoutTexts();
     texts.insert(texts.end(), readouts.begin(), readouts.end());
     texts.insert(texts.end(), {"Reverse", "Restore", "Žltý kôň", "VA,Ty"});
+    const std::vector<std::string> cut = cutByAZero();
+    texts.insert(texts.end(), cut.begin(), cut.end());
     const TextStyle styles[] = {nameStyle(*app), labelStyle(*app), readoutStyle(*app)};
     for (const TextStyle& style : styles) {
         OwnFont* own = nullptr;

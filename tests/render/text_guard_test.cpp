@@ -14,7 +14,7 @@
 
 #include "fixture.h"
 #include "pixels.h"
-#include "render/own_text.h"
+#include "engine/own_text.h"
 #include "render/plot.h"
 #include "render/plot_internal.h"
 #include "text_reference.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "render/own_text.h"
+#include "engine/own_text.h"
 
 // The viewer's font file at one size, opened through both.
 struct FontPair {

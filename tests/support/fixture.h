@@ -64,6 +64,12 @@ public:
     explicit VideoDriver(const char* name) : ScopedVariable("SDL_VIDEODRIVER", name) {}
 };
 
+// Sets VINDRASOLEK_DRAW_THREADS for the object's lifetime, then restores the value it had.
+class ThreadSetting : public ScopedVariable {
+public:
+    explicit ThreadSetting(const char* value) : ScopedVariable("VINDRASOLEK_DRAW_THREADS", value) {}
+};
+
 // A test whose working directory is its own temporary directory.
 class InWorkingDirectory : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "png_header.h"
 #include "render/plot.h"
 
 // What a PNG file says of itself in its header chunk, and its pixels converted to 8-bit RGB.
@@ -20,26 +21,19 @@ struct DecodedPng {
     RgbImage pixels;
 };
 
-inline std::uint32_t bigEndian32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 // Reads the signature and the IHDR chunk that must follow it, then the pixels.
 inline DecodedPng decodePng(const std::string& bytes)
 {
     DecodedPng decoded = {false, "", 0, 0, 0, 0, {0, 0, {}}};
-    static const char signature[] = "\x89PNG\r\n\x1a\n";
-    if (bytes.size() < 33 || bytes.compare(0, 8, signature, 8) != 0 || bytes.compare(12, 4, "IHDR") != 0) {
+    const PngHeader header = pngHeader(bytes);
+    if (header == PngHeader {}) {
         decoded.failure = "no PNG signature and header chunk";
         return decoded;
     }
-    decoded.width = bigEndian32(bytes, 16);
-    decoded.height = bigEndian32(bytes, 20);
-    decoded.bitDepth = static_cast<unsigned char>(bytes[24]);
-    decoded.colourType = static_cast<unsigned char>(bytes[25]);
+    decoded.width = header.width;
+    decoded.height = header.height;
+    decoded.bitDepth = header.bitDepth;
+    decoded.colourType = header.colourType;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

@@ -69,8 +69,8 @@ bool writeWholeFile(const std::string& path, std::string_view bytes, std::string
     // at the path instead of writing through it; mkostemp's O_EXCL, and O_NOFOLLOW besides, refuse a
     // name that already exists, link or not.
     const std::size_t slash = path.rfind('/');
-    std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                            ".vindrasolek-XXXXXX";
+    std::string temporary =
+        (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".vindrasolek-XXXXXX";
     const int descriptor = mkostemp(temporary.data(), O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) {
         failure = std::strerror(errno);

@@ -21,9 +21,9 @@ namespace {
 std::string systemMessage(DWORD error)
 {
     char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<char*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string message = length == 0 ? "error " + std::to_string(error) : std::string(text, length);
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
@@ -39,9 +39,7 @@ EventWait startEventWait(bool)
     return {nullptr};
 }
 
-void waitForEvents(const EventWait&)
-{
-}
+void waitForEvents(const EventWait&) {}
 
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& failure)
 {
@@ -54,8 +52,8 @@ bool writeWholeFile(const std::string& path, std::string_view bytes, std::string
     int descriptor = -1;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
         temporary = folder + ".vindrasolek-" + std::to_string(random());
-        descriptor = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                           _S_IREAD | _S_IWRITE);
+        descriptor =
+            _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         if (descriptor < 0 && errno != EEXIST) break;
     }
     if (descriptor < 0) {
@@ -68,7 +66,8 @@ bool writeWholeFile(const std::string& path, std::string_view bytes, std::string
         written = false;
         failure = std::strerror(errno);
     }
-    if (written && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    if (written &&
+        MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         written = false;
         failure = systemMessage(GetLastError());
     }
@@ -76,15 +75,10 @@ bool writeWholeFile(const std::string& path, std::string_view bytes, std::string
     return written;
 }
 
-struct FaultSignalActions::Kept {
-};
+struct FaultSignalActions::Kept {};
 
-FaultSignalActions::FaultSignalActions() : kept_(std::make_unique<Kept>())
-{
-}
+FaultSignalActions::FaultSignalActions() : kept_(std::make_unique<Kept>()) {}
 
 FaultSignalActions::~FaultSignalActions() = default;
 
-void FaultSignalActions::restore() const
-{
-}
+void FaultSignalActions::restore() const {}

@@ -2,7 +2,7 @@
 // A phase's lines are drawn by every thread, each keeping the pixels of its band: the frame stays the
 // one thread's frame to the byte.
 
-#include "render/draw_threads.h"
+#include "engine/draw_threads.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // own_text - blended UTF-8 text on FreeType with SDL_ttf 2.0.11's pixels, for builds without SDL_ttf
 // The calls have the shape of the TTF_ calls the text drawing makes, so either set can stand behind it.
 // Each font owns its FreeType library: nothing needs starting or ending besides the font itself.
+// Texts are read as SDL_ttf reads them (ttf_utf8.h): one that ends inside a sequence reads past its end.
 #pragma once
 
 #include <SDL.h>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/aaline.h"
+#include "engine/aaline.h"
 
 // One phase of line drawing: draw(context, band) draws, in order, every line of the phase into band.
 struct LinePhase {

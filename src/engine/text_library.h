@@ -4,11 +4,11 @@
 #pragma once
 
 #include <SDL.h>
-#include "render/text_font.h"
+#include "engine/text_font.h"
 
 #ifndef VINDRASOLEK_HAVE_SDL_TTF
 
-#include "render/own_text.h"
+#include "engine/own_text.h"
 
 // Each of our fonts owns its FreeType library, so there is nothing to start or end: both succeed.
 inline int TTF_Init() { return 0; }

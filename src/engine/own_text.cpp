@@ -2,7 +2,9 @@
 // Glyphs load hinted with the default flags; an outline is FreeType's round stroker on the hinted outline,
 // drawn where the bare glyph would stand. Overlapping coverage is combined by a bitwise or of the alphas.
 
-#include "render/own_text.h"
+#include "engine/own_text.h"
+
+#include "engine/ttf_utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -48,8 +50,6 @@ struct OwnFont {
 
 namespace {
 
-constexpr Uint16 byteOrderMark = 0xFEFF;
-constexpr Uint16 swappedByteOrderMark = 0xFFFE;
 constexpr Uint32 alphaMask = 0xFF000000;
 
 // 26.6 fixed point to whole pixels, rounded down and up.
@@ -61,39 +61,6 @@ int floorPixels(FT_Pos value)
 int ceilPixels(FT_Pos value)
 {
     return static_cast<int>(((value + 63) & -64) / 64);
-}
-
-// The text as the 16-bit codes SDL_ttf makes of it: a lead byte takes as many following bytes as it
-// announces, whatever they are, bits above 16 are lost, a stray byte stands for itself, and the text
-// ends at the first code 0. Bytes past the end of the text read as 0.
-std::vector<Uint16> decodeUtf8(const char* text)
-{
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    const std::size_t length = std::strlen(text);
-    std::size_t i = 0;
-    auto next = [&]() -> unsigned { return ++i < length ? bytes[i] : 0u; };
-    std::vector<Uint16> codes;
-    codes.reserve(length);
-    for (; i < length; ++i) {
-        unsigned code = bytes[i];
-        if (code >= 0xF0) {
-            code = (code & 0x07) << 18;
-            code |= (next() & 0x3F) << 12;
-            code |= (next() & 0x3F) << 6;
-            code |= next() & 0x3F;
-        } else if (code >= 0xE0) {
-            code = (code & 0x0F) << 12;
-            code |= (next() & 0x3F) << 6;
-            code |= next() & 0x3F;
-        } else if (code >= 0xC0) {
-            code = (code & 0x1F) << 6;
-            code |= next() & 0x3F;
-        }
-        const Uint16 unit = static_cast<Uint16>(code);
-        if (unit == 0) break;
-        codes.push_back(unit);
-    }
-    return codes;
 }
 
 // Loads the glyph into the face's slot with the hinting every glyph gets.
@@ -186,20 +153,13 @@ struct PennedGlyph {
 };
 
 // Walks the text's glyphs in order, calling visit(PennedGlyph) for each; false when a glyph fails.
-// Byte order marks draw nothing; after a swapped one the codes that follow are read byte-swapped.
 template <typename Visit>
 bool walkGlyphs(OwnFont& font, const std::vector<Uint16>& codes, bool withCoverage, Visit visit)
 {
     const bool kerning = FT_HAS_KERNING(font.face);
-    bool swapped = false;
     FT_UInt previous = 0;
     int pen = 0;
     for (Uint16 code : codes) {
-        if (code == byteOrderMark || code == swappedByteOrderMark) {
-            swapped = code == swappedByteOrderMark;
-            continue;
-        }
-        if (swapped) code = static_cast<Uint16>((code << 8) | (code >> 8));
         const OwnGlyph* glyph = glyphFor(font, code, withCoverage);
         if (glyph == nullptr) return false;
         // Kerning between two glyphs the font has, in whole pixels rounded down.
@@ -357,7 +317,7 @@ int ownSizeUTF8(OwnFont* font, const char* text, int* w, int* h)
 {
     int width = 0;
     int height = 0;
-    if (!measureCodes(*font, decodeUtf8(text), width, height)) return -1;
+    if (!measureCodes(*font, ttfGlyphCodes(text), width, height)) return -1;
     if (w != nullptr) *w = width;
     if (h != nullptr) *h = height;
     return 0;
@@ -365,7 +325,7 @@ int ownSizeUTF8(OwnFont* font, const char* text, int* w, int* h)
 
 SDL_Surface* ownRenderUTF8Blended(OwnFont* font, const char* text, SDL_Color fg)
 {
-    const std::vector<Uint16> codes = decodeUtf8(text);
+    const std::vector<Uint16> codes = ttfGlyphCodes(text);
     int w = 0;
     int h = 0;
     if (!measureCodes(*font, codes, w, h) || w == 0) {
@@ -402,7 +362,7 @@ SDL_Surface* ownRenderUTF8Blended(OwnFont* font, const char* text, SDL_Color fg)
 bool ownPlaceGlyphsUTF8(OwnFont* font, const char* text, std::vector<OwnGlyphPlace>& places)
 {
     places.clear();
-    return walkPlaces(*font, decodeUtf8(text), [&](const OwnGlyphPlace& place, const OwnGlyph&) {
+    return walkPlaces(*font, ttfGlyphCodes(text), [&](const OwnGlyphPlace& place, const OwnGlyph&) {
         places.push_back(place);
     });
 }

@@ -3,9 +3,9 @@
 // the order of overlapping writes and the quirks (the float slope, the anti-diagonal's weights) agree.
 // A band of rows gets exactly the writes of the whole line that fall into it, in the same order.
 
-#include "render/aaline.h"
+#include "engine/aaline.h"
 
-#include "render/plot.h"
+#include "engine/sdl_limits.h"
 
 #ifdef VINDRASOLEK_HAVE_SDL_GFX
 #include <SDL_gfxPrimitives.h>
