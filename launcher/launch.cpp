@@ -197,9 +197,10 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     const std::string dataPath = absolutePath(file, cwd);
     // The viewer and the check open the path as it stands, which the system refuses when it is longer.
     if (dataPath.size() > longestOpenablePath()) {
-        return endWith(refusedCode, "the absolute path of " + quotedName(file) + " is " +
-                                        std::to_string(dataPath.size()) + " bytes long, more than the " +
-                                        std::to_string(longestOpenablePath()) + " a file can be opened by",
+        return endWith(refusedCode,
+                       "the absolute path of " + quotedName(file) + " is " + std::to_string(dataPath.size()) +
+                           " bytes long, more than the " + std::to_string(longestOpenablePath()) +
+                           " a file can be opened by",
                        desktop);
     }
     const std::string outputRefused = findingsRefusal(options, dataPath);
@@ -235,8 +236,8 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
         end = runViewerProcess(installedViewer, run.folder, environment);
         code = launcherExitCode(end);
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.
-        const bool endedAsAsked = end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled &&
-                                  end.code == end.launcherSignal;
+        const bool endedAsAsked =
+            end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled && end.code == end.launcherSignal;
         if (code != 0 && !endedAsAsked) {
             const std::string text = reportEnd(end, installedViewer, runDir, run.folder);
             if (desktop) notifyDesktop(text);

@@ -45,7 +45,7 @@ std::string runNameStamp(long seconds, long microseconds)
 {
     const std::time_t time = seconds;
     // The launcher has one thread, so gmtime's one result cannot be overwritten meanwhile.
-    std::tm utc {};
+    std::tm utc{};
     if (const std::tm* converted = std::gmtime(&time)) utc = *converted;
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);

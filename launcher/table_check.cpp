@@ -313,7 +313,8 @@ std::vector<std::string> describeTable(const TableFacts& facts)
         const std::string places = std::to_string(column.places);
         lines.push_back("the column name " + quoted(column.name) + " stands " + places +
                         " times in the header: the viewer makes one column of it, with one axis per place, and "
-                        "that column takes the values of all " + places + " places");
+                        "that column takes the values of all " +
+                        places + " places");
     }
     if (repeated > describedColumns) {
         lines.push_back("and the names of " + moreColumns(repeated - describedColumns) +
@@ -328,9 +329,8 @@ std::vector<std::string> describeTable(const TableFacts& facts)
                         "join values of different columns");
     }
     if (facts.shortLines.count > 0) {
-        lines.push_back(plural(facts.shortLines.count, "line has", "lines have") +
-                        " fewer fields than the header's " + headerCount + ", the first at line " +
-                        std::to_string(facts.shortLines.firstLine) +
+        lines.push_back(plural(facts.shortLines.count, "line has", "lines have") + " fewer fields than the header's " +
+                        headerCount + ", the first at line " + std::to_string(facts.shortLines.firstLine) +
                         ": the last columns get no value from them, so from there on their records join values "
                         "of different lines");
     }

@@ -18,13 +18,17 @@ namespace {
 
 // Log texts, split where a hex escape would otherwise swallow the next letter.
 const char* const sdlInitDone = "SDL_Init: SDL bolo \xFAspe\x9Ane inicializovan\xE9";
-const char* const sdlInitFailed = "!SDL_Init: Nastala chyba pri inicializ\xE1" "cii SDL: ";
+const char* const sdlInitFailed = "!SDL_Init: Nastala chyba pri inicializ\xE1"
+                                  "cii SDL: ";
 const char* const ttfInitDone = "TTF_Init: Kni\x9Enice pre TTF fonty boli \xFAspe\x9Ane na\xE8\xEDtan\xE9";
-const char* const ttfInitFailed =
-    "!TTF_Init: Nastala chyba pri na\xE8\xEDtavan\xED kni\x9En\xED" "c pre TTF fonty: ";
-const char* const videoModeDone = "SDL_SetVideoMode: Rozl\xED\x9A" "enie nastaven\xE9 na ";
-const char* const videoModeDepth = " pixelov, farebn\xE1 h\xE5" "bka ";
-const char* const videoModeFailed = "SDL_SetVideoMode: Nastala chyba pri nastavovan\xED rozl\xED\x9A" "enia ";
+const char* const ttfInitFailed = "!TTF_Init: Nastala chyba pri na\xE8\xEDtavan\xED kni\x9En\xED"
+                                  "c pre TTF fonty: ";
+const char* const videoModeDone = "SDL_SetVideoMode: Rozl\xED\x9A"
+                                  "enie nastaven\xE9 na ";
+const char* const videoModeDepth = " pixelov, farebn\xE1 h\xE5"
+                                   "bka ";
+const char* const videoModeFailed = "SDL_SetVideoMode: Nastala chyba pri nastavovan\xED rozl\xED\x9A"
+                                    "enia ";
 const char* const tooLargeToDraw = "Okno je pr\xEDli\x9A ve\xBEk\xE9 pre SDL";
 const char* const fontDone = "TTF_OpenFont: TTF font ";
 const char* const fontDoneEnd = " bol \xFAspe\x9Ane na\xE8\xEDtan\xFD";

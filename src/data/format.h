@@ -178,8 +178,7 @@ private:
 class FirstAppearanceCodes {
 public:
     // Room for the given number of distinct texts without a rehash.
-    explicit FirstAppearanceCodes(std::size_t expected)
-        : blocks_(firstBlock_, sizeof firstBlock_), codes_(&blocks_)
+    explicit FirstAppearanceCodes(std::size_t expected) : blocks_(firstBlock_, sizeof firstBlock_), codes_(&blocks_)
     {
         codes_.reserve(expected);
     }

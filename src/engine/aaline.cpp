@@ -105,8 +105,8 @@ public:
 
     void pair(Uint32* near, Uint32* far, Uint32 nearAlpha, Uint32 farAlpha) const
     {
-        const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*near)),
-                                                _mm_cvtsi32_si128(static_cast<int>(*far)));
+        const __m128i both =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(*near)), _mm_cvtsi32_si128(static_cast<int>(*far)));
         const __m128i result = blend(both, nearAlpha, farAlpha);
         *near = static_cast<Uint32>(_mm_cvtsi128_si32(result));
         *far = static_cast<Uint32>(_mm_cvtsi128_si32(_mm_srli_si128(result, 4)));
@@ -357,8 +357,7 @@ bool ownsLineSurface(const SDL_Surface* surface)
            byteChannel(format.Bmask, format.Bshift);
 }
 
-LinePen::LinePen(SDL_Surface* surface, SDL_Color colour, Uint8 alpha, LineDrawer drawer, BlendPath path,
-                 RowBand band)
+LinePen::LinePen(SDL_Surface* surface, SDL_Color colour, Uint8 alpha, LineDrawer drawer, BlendPath path, RowBand band)
     : surface_(surface), colour_(colour), alpha_(alpha), band_(band), way_(Way::Nothing), canvas_{}, ink_{}
 {
     if (drawer == LineDrawer::AalineRGBA || !ownsLineSurface(surface)) {

@@ -213,8 +213,7 @@ bool walkPlaces(OwnFont& font, const std::vector<Uint16>& codes, Visit visit)
         int width = at.glyph.width;
         // Without an outline a bitmap never writes beyond the glyph's box.
         if (font.outline <= 0) width = std::min(width, at.glyph.maxX - at.glyph.minX);
-        const OwnGlyphPlace place = {at.pen + shift + at.glyph.minX, font.ascent - at.glyph.maxY, width,
-                                     at.glyph.rows};
+        const OwnGlyphPlace place = {at.pen + shift + at.glyph.minX, font.ascent - at.glyph.maxY, width, at.glyph.rows};
         visit(place, at.glyph);
     });
 }
@@ -362,7 +361,6 @@ SDL_Surface* ownRenderUTF8Blended(OwnFont* font, const char* text, SDL_Color fg)
 bool ownPlaceGlyphsUTF8(OwnFont* font, const char* text, std::vector<OwnGlyphPlace>& places)
 {
     places.clear();
-    return walkPlaces(*font, ttfGlyphCodes(text), [&](const OwnGlyphPlace& place, const OwnGlyph&) {
-        places.push_back(place);
-    });
+    return walkPlaces(*font, ttfGlyphCodes(text),
+                      [&](const OwnGlyphPlace& place, const OwnGlyph&) { places.push_back(place); });
 }

@@ -32,8 +32,7 @@ void runLinePhase(const Application& app, LinePhase phase)
     threads->run(static_cast<int>(axisTop), static_cast<int>(axisBottom(app)), phase);
 }
 
-void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,
-                   SDL_Color colour)
+void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow, SDL_Color colour)
 {
     drawLine(app, x, lowRow, x, highRow, colour, opaque);
     drawLine(app, x - tickHalfWidth, lowRow, x + tickHalfWidth, lowRow, colour, opaque);

@@ -37,5 +37,4 @@ void drawInBands(const Application& app, const Draw& draw)
 }
 
 // A range mark at x: the line between the two rows, then a 5-pixel tick across each end.
-void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,
-                   SDL_Color colour);
+void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow, SDL_Color colour);

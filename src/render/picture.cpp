@@ -25,13 +25,22 @@ RgbImage surfaceRgb(SDL_Surface* surface)
             Uint32 pixel = 0;
             const Uint8* p = row + std::size_t{x} * static_cast<std::size_t>(bytesPerPixel);
             switch (bytesPerPixel) {
-            case 1: pixel = *p; break;
-            case 2: { Uint16 two; std::memcpy(&two, p, 2); pixel = two; break; }
+            case 1:
+                pixel = *p;
+                break;
+            case 2: {
+                Uint16 two;
+                std::memcpy(&two, p, 2);
+                pixel = two;
+                break;
+            }
             case 3:
                 pixel = SDL_BYTEORDER == SDL_LIL_ENDIAN ? Uint32(p[0] | p[1] << 8 | p[2] << 16)
                                                         : Uint32(p[0] << 16 | p[1] << 8 | p[2]);
                 break;
-            default: std::memcpy(&pixel, p, 4); break;
+            default:
+                std::memcpy(&pixel, p, 4);
+                break;
             }
             SDL_GetRGB(pixel, surface->format, &out[0], &out[1], &out[2]);
             out += 3;

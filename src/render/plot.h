@@ -61,8 +61,8 @@ bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text);
 // The text as letters in fill laid on a rim of the outline colour; null for a null font, an empty
 // text, a text too large for a surface or one SDL_ttf would write outside its image. The caller frees
 // the image.
-SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
-                                SDL_Color outline, int outlineWidth);
+SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill, SDL_Color outline,
+                                int outlineWidth);
 
 // The text's image in the style, byte for byte as renderOutlinedText makes it, the rim rendered from the
 // twin when the style has one of its width; drawing and measuring both use it.

@@ -7,7 +7,6 @@
 
 namespace {
 
-
 void drawValueLabel(const Application& app, const std::string& text, std::int64_t x, std::int64_t y)
 {
     SDL_Surface* image = renderText(labelStyle(app), text);

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 void drawReadout(const Application& app, const std::string& text)
 {
     SDL_Surface* image = renderText(readoutStyle(app), text);

@@ -218,8 +218,8 @@ bool ttfRenderStaysInImage(TTF_Font* font, const std::string& text)
 
 #endif
 
-SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill,
-                                SDL_Color outline, int outlineWidth)
+SDL_Surface* renderOutlinedText(TTF_Font* font, const std::string& text, SDL_Color fill, SDL_Color outline,
+                                int outlineWidth)
 {
     if (font == nullptr) return nullptr;
 

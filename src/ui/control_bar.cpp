@@ -19,8 +19,8 @@ constexpr Button buttons[] = {
 };
 
 // Renders one item at x and, when it has an image, visits it and moves x past it.
-void layOutItem(const ControlBarItem& item, const std::string& text, const TextStyle& style,
-                std::int64_t top, std::int64_t& x, const ControlBarVisit& visit)
+void layOutItem(const ControlBarItem& item, const std::string& text, const TextStyle& style, std::int64_t top,
+                std::int64_t& x, const ControlBarVisit& visit)
 {
     SDL_Surface* image = renderText(style, text);
     // A text that cannot be rendered takes no room; the items after it close the gap.
