@@ -194,15 +194,17 @@ struct CountedExample {
 constexpr std::size_t namedValues = 3;
 
 // One column as the viewer will make it: its name's first bytes, how many places of the header name it,
-// how many values it gets, how many of them begin with a digit and how many with a sign or a point. It is
-// categorical when some value does not begin with a digit.
+// how many values it gets and how many of them begin with a digit. It is categorical when some value does
+// not begin with a digit.
 struct CheckedColumn {
     std::string name;
     std::size_t places = 0;
     std::size_t values = 0;
     std::size_t digitValues = 0;
-    std::size_t signValues = 0;
-    // In a numeric column, the values its leading number does not take whole.
+    // Values that do not begin with a digit but look like numbers: after any blanks, a digit, a sign or a
+    // point.
+    std::size_t numberLikeValues = 0;
+    // Values that begin with a digit which their leading number does not take whole.
     std::size_t restValues = 0;
     // In a categorical column, the distinct values that do not begin with a digit in order of first
     // appearance, with their counts: the first always, up to namedValues while the column still looked

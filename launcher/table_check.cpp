@@ -34,6 +34,15 @@ void note(LineFinding& finding, std::size_t line)
 
 constexpr std::uint64_t hashStart = 14695981039346656037ull;
 
+// The bytes a value may begin with before its number, as a number written after a comma and a blank.
+constexpr std::string_view blanks = " \t";
+
+// True for a byte a number's text begins with, a sign or a point included.
+bool beginsNumber(char byte)
+{
+    return isDigitByte(byte) || byte == '+' || byte == '-' || byte == '.';
+}
+
 // FNV-1a, which takes the bytes in any parts alike.
 std::uint64_t hashOn(std::uint64_t hash, std::string_view bytes)
 {
@@ -75,6 +84,8 @@ struct FieldGlimpse {
     bool hashed = false;
     std::string kept;
     NumberShape shape;
+    // The first byte that is no blank, 0 until one has come.
+    char solid = 0;
 
     void add(std::string_view bytes, bool isName)
     {
@@ -82,6 +93,10 @@ struct FieldGlimpse {
         if (length == 0) {
             first = bytes.front();
             hashed = isName || !isDigitByte(first);
+        }
+        if (solid == 0) {
+            const std::size_t at = bytes.find_first_not_of(blanks);
+            if (at != std::string_view::npos) solid = bytes[at];
         }
         last = bytes.back();
         length += bytes.size();
@@ -106,6 +121,13 @@ struct ValueSight {
 
     std::string_view firstBytes() const { return bytes.substr(0, keptBytes); }
     std::uint64_t hash() const { return glimpse != nullptr ? glimpse->hash : hashOn(hashStart, bytes); }
+    // Whether it looks like a number: after any blanks, a digit, a sign or a point.
+    bool looksLikeNumber() const
+    {
+        if (glimpse != nullptr) return beginsNumber(glimpse->solid);
+        const std::size_t at = bytes.find_first_not_of(blanks);
+        return at != std::string_view::npos && beginsNumber(bytes[at]);
+    }
     bool plainNumber() const { return glimpse != nullptr ? glimpse->shape.plain() : isPlainNumber(bytes); }
 
     // The number it begins with; false when the first bytes kept of it may not hold all of the number.
@@ -163,9 +185,10 @@ struct NamedValue {
     }
 };
 
-bool looksNumeric(std::size_t digitValues, std::size_t signValues, std::size_t values)
+// A column looks numeric, and a note on its kind informs, when at least half its values look like numbers.
+bool looksNumeric(std::size_t digitValues, std::size_t numberLikeValues, std::size_t values)
 {
-    return (digitValues + signValues) * 2 >= values;
+    return (digitValues + numberLikeValues) * 2 >= values;
 }
 
 // What the check keeps of one column's values (all places of a repeated name) besides its counts: while
@@ -182,13 +205,13 @@ struct ColumnWatch {
         const bool numeric = column.digitValues + 1 == column.values;
         if (isDigitByte(value.first)) {
             ++column.digitValues;
-            // A categorical column is not read by numbers: its digits need no look.
-            if (!numeric || value.plainNumber()) return;
+            if (value.plainNumber()) return;
             ++column.restValues;
-            if (named.empty() && value.number(column.restNumber)) named.push_back(nameOf(value, line));
+            // Only a numeric column is read by numbers and shows one.
+            if (numeric && named.empty() && value.number(column.restNumber)) named.push_back(nameOf(value, line));
             return;
         }
-        if (value.first == '+' || value.first == '-' || value.first == '.') ++column.signValues;
+        if (value.looksLikeNumber()) ++column.numberLikeValues;
         if (numeric) named.clear();
         for (NamedValue& name : named) {
             if (name.sameText(value)) {
@@ -201,7 +224,7 @@ struct ColumnWatch {
         if (named.empty()) {
             named.push_back(nameOf(value, line));
         } else if (!namingOver && named.size() < namedValues &&
-                   looksNumeric(column.digitValues, column.signValues, column.values)) {
+                   looksNumeric(column.digitValues, column.numberLikeValues, column.values)) {
             named.reserve(namedValues);
             named.push_back(nameOf(value, line));
         } else {
@@ -212,10 +235,7 @@ struct ColumnWatch {
     // The examples of the column once all its values have come.
     void finish(CheckedColumn& column)
     {
-        if (column.digitValues < column.values || named.empty()) {
-            column.restNumber = 0.0;
-            if (column.digitValues < column.values) column.restValues = 0;
-        }
+        if (column.digitValues < column.values || named.empty()) column.restNumber = 0.0;
         column.examples.reserve(named.size());
         for (NamedValue& name : named) column.examples.push_back({std::move(name.example), name.count});
         named = {};
@@ -263,7 +283,7 @@ std::string namedOthers(const CheckedColumn& column)
     if (named < others) {
         text += " and " + plural(others - named, "more value that does", "more values that do") + " not begin with a digit";
     }
-    if (column.digitValues > 0) text += "; the others are numbers";
+    if (column.digitValues > 0) text += column.restValues == 0 ? "; the others are numbers" : "; the others begin with a digit";
     return text;
 }
 
@@ -337,9 +357,11 @@ struct TableCheckState {
         ++kept;
     }
 
+    // A field kept at the position kept: an empty one before it moved it left, which matters where it
+    // lands on a column (any field of the header does).
     void keptOne()
     {
-        emptyBeforeKept = emptyBeforeKept || sawEmpty;
+        if (lineNumber == 1 || kept < facts.headerFields) emptyBeforeKept = emptyBeforeKept || sawEmpty;
         emptyLast = false;
     }
 
@@ -424,8 +446,8 @@ struct TableCheckState {
     std::size_t fedBytes = 0;
     TableFacts facts;
     std::size_t lineNumber = 1;
-    // The line under way: fields kept so far, whether an empty one came, one before a kept one, and one
-    // after the last kept one.
+    // The line under way: fields kept so far, whether an empty one came, one before a field kept on a
+    // column, and one after the last kept one.
     std::size_t kept = 0;
     bool sawEmpty = false;
     bool emptyBeforeKept = false;
@@ -529,7 +551,8 @@ std::vector<std::string> describeTable(const TableFacts& facts)
     }
     std::size_t categorical = 0;
     for (const CheckedColumn& column : facts.columns) {
-        if (column.digitValues == column.values || !looksNumeric(column.digitValues, column.signValues, column.values)) continue;
+        const bool isCategorical = column.digitValues < column.values;
+        if (!isCategorical || !looksNumeric(column.digitValues, column.numberLikeValues, column.values)) continue;
         if (++categorical > describedColumns) continue;
         lines.push_back("column " + quoted(column.name) + " is categorical because of " + namedOthers(column));
     }
@@ -538,7 +561,7 @@ std::vector<std::string> describeTable(const TableFacts& facts)
     }
     std::size_t readByNumber = 0;
     for (const CheckedColumn& column : facts.columns) {
-        if (column.restValues == 0) continue;
+        if (column.restValues == 0 || column.digitValues < column.values) continue;
         if (++readByNumber > describedColumns) continue;
         std::string text = "column " + quoted(column.name) + " is read by each value's leading number";
         const std::string example = column.examples.empty() ? "" : column.examples.front().example.text;

@@ -46,13 +46,14 @@ std::string summary(const TableFacts& facts)
         const std::string counts = std::to_string(c.digitValues) + "/" + std::to_string(c.values);
         if (c.digitValues < c.values) {
             text += " | categorical " + c.name + " " + counts;
-            if (c.signValues > 0) text += " signs=" + std::to_string(c.signValues);
+            if (c.numberLikeValues > 0) text += " numberLike=" + std::to_string(c.numberLikeValues);
             for (const CountedExample& other : c.examples) {
                 text += " " + other.example.text + "@" + std::to_string(other.example.line) + "*" +
                         std::to_string(other.count);
             }
         }
-        if (c.restValues > 0) {
+        if (c.restValues > 0 && c.digitValues < c.values) text += " rest=" + std::to_string(c.restValues);
+        if (c.restValues > 0 && c.digitValues == c.values) {
             std::ostringstream number;
             number << c.restNumber;
             text += " | rest " + c.name + " " + std::to_string(c.restValues) + "/" + std::to_string(c.values);
@@ -79,6 +80,8 @@ const TableCase tableCases[] = {
     {"a line of commas is no record", "a,b\n1,2\n,,\n", "header=2 records=1"},
     {"empty fields move values left", "p,q,s\n1,,3\n4,5,6\n7,,9\n", "header=3 records=3 | emptyFields=2@2"},
     {"a leading empty field", "a,b\n,1,2\n", "header=2 records=1 | emptyFields=1@2"},
+    {"an empty field beyond the last column moves nothing onto one", "a,b\n1,2,,3\n", "header=2 records=1 | long=1@2"},
+    {"an empty field that moves a value onto the last column", "a,b\n1,,3\n", "header=2 records=1 | emptyFields=1@2"},
     {"a trailing comma changes nothing", "a,b\n1,2,\n", "header=2 records=1"},
     {"fewer fields", "a,b,c\n1,2,3\n1,2\n4,5\n", "header=3 records=3 | short=2@3"},
     {"fewer fields, ended by a comma: empty last fields", "a,b,c\n1,2,\n", "header=3 records=1 | emptyLast=1@2"},
@@ -86,9 +89,10 @@ const TableCase tableCases[] = {
     {"an empty last field of a line as long as the header", "a,b\n1,2,,\n", "header=2 records=1"},
     {"more fields", "a,b\n1,2,3\n4,5\n6,7,8,9\n", "header=2 records=3 | long=2@2"},
     {"a minus sign makes a column categorical", "n,m\n1,x\n-5,y\n2,z\n",
-     "header=2 records=3 | categorical n 2/3 signs=1 -5@3*1 | categorical m 0/3 x@2*1"},
+     "header=2 records=3 | categorical n 2/3 numberLike=1 -5@3*1 | categorical m 0/3 x@2*1"},
     {"NA, a blank, a date in words", "v,w,d\n1,2,2024-01-05\nNA, 3,Jan 5\n",
-     "header=3 records=2 | categorical v 1/2 NA@3*1 | categorical w 1/2  3@3*1 | categorical d 1/2 Jan 5@3*1"},
+     "header=3 records=2 | categorical v 1/2 NA@3*1 | categorical w 1/2 numberLike=1  3@3*1 | categorical d 1/2 Jan 5@3*1 "
+     "rest=1"},
     {"a quoted field holding a comma", "name,v\n\"Smith, J\",1\n\"a\",2\n",
      "header=2 records=2 | long=1@2 | quotedCommas=1@2 | categorical name 0/2 \"Smith@2*1 | categorical v 1/2  J\"@2*1"},
     {"quotes without a comma", "a\n\"1\"\n", "header=1 records=1 | categorical a 0/1 \"1\"@2*1"},
@@ -122,12 +126,13 @@ const TableCase tableCases[] = {
     {"plain numbers of every form are no note", "a\n1\n1.\n1.5\n1e3\n1.E-3\n007\n", "header=1 records=6"},
     {"the same text counted, more values than are named",
      "v\n1\nNA\n2\n-1.5\nNA\n3\n?\n4\nn/a\n5\n6\n",
-     "header=1 records=11 | categorical v 6/11 signs=1 NA@3*2 -1.5@5*1 ?@8*1"},
+     "header=1 records=11 | categorical v 6/11 numberLike=1 NA@3*2 -1.5@5*1 ?@8*1"},
     {"a column of words names its first word only", "s,n\nsetosa,1\nvirginica,2\nsetosa,3\n",
      "header=2 records=3 | categorical s 0/3 setosa@2*2"},
     {"a repeated name's places are one column in line order", "k,k\n1x,2\n3,4y\n",
      "header=2 records=2 | duplicate k*2 | rest k 2/4 1x@2=1"},
-    {"a column that turns categorical is not read by numbers", "a\n1kg\nx\n", "header=1 records=2 | categorical a 1/2 x@3*1"},
+    {"a column that turns categorical is not read by numbers", "a\n1kg\nx\n",
+     "header=1 records=2 | categorical a 1/2 x@3*1 rest=1"},
 };
 
 }  // namespace
@@ -172,6 +177,10 @@ TEST(TableCheck, DescribesEachFindingInPlainWords)
           "does not begin with a digit; the others are numbers"}},
         {"negative numbers alone", "t\n-1\n-2\n",
          {"column \"t\" is categorical because of \"-1\" (1 value) and \"-2\" (1)"}},
+        {"numbers after a blank, as after a comma and a blank", "a, b\n1, 2\n3, 4\n",
+         {"column \" b\" is categorical because of \" 2\" (1 value) and \" 4\" (1)"}},
+        {"dates among words", "when\nDate\n1990-01-01\n1990-02-01\n",
+         {"column \"when\" is categorical because of \"Date\" (1 value); the others begin with a digit"}},
         {"a column of words is meant to be categorical", "species,n\nsetosa,1\nvirginica,2\n", {}},
         {"a long value is cut at a character",
          "t\n1\n" + std::string(39, 'x') + "ľ and more\n",
@@ -452,6 +461,43 @@ TEST(TableCheckFiles, ReadsFilesWhoseSizeSaysNothingToTheirEnd)
         ASSERT_TRUE(checkTableFile(path, facts, error)) << error;
         EXPECT_FALSE(facts.empty);
         EXPECT_GE(facts.headerFields, 1u);
+    }
+}
+
+TEST(TableCheckFiles, RealTablesGetANoteForEveryColumnReadDifferentlyAndNothingElse)
+{
+    // Worked out by hand from the files: which columns the viewer reads other than their texts say.
+    const std::string samples = VINDRASOLEK_MATPLOTLIB_SAMPLES;
+    struct Case {
+        std::string path;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Dates of the form 19-Sep-03, every other column plain numbers.
+        {samples + "/msft.csv",
+         {"column \"Date\" is read by each value's leading number: \"19-Sep-03\" reads as 19 (65 of 65 values); as "
+          "dates or times they sort by their first number"}},
+        // 18 columns of plain numbers.
+        {samples + "/percent_bachelors_degrees_women_usa.csv", {}},
+        // A comment line is the header, so the table is one column: the names line and ISO dates.
+        {samples + "/Stocks.csv",
+         {"392 lines have more fields than the header's 1, the first at line 2: the viewer drops the values after "
+          "the last column",
+          "column \"# Data source: https://finance.yahoo.com\" is categorical because of \"Date\" (1 value); the "
+          "others begin with a digit"}},
+        // Numbers separated by blanks: one column whose values begin with a blank, but the last.
+        {samples + "/data_x_x2_x3.csv",
+         {"column \" 0   0    0\" is categorical because of \" 1   1    1\" (1 value), \" 2   4    8\" (1), \" 3   9   "
+          "27\" (1) and 6 more values that do not begin with a digit; the others begin with a digit"}},
+        // Four columns of plain numbers and one of words, plainly meant to be categorical.
+        {std::string(VINDRASOLEK_SOURCE_DIR) + "/examples/iris.csv", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TableFacts facts;
+        std::string error;
+        ASSERT_TRUE(checkTableFile(c.path, facts, error)) << error;
+        EXPECT_EQ(describeTable(facts), c.lines);
     }
 }
 

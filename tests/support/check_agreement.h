@@ -12,19 +12,21 @@
 #include "expected_table.h"
 #include "launcher.h"
 
-// The first way what the check says of a column's values differs from the loaded cells: the values with a
-// sign or a point first; in a categorical column the values it names, the first of them the first that
-// does not begin with a digit, and their counts; in a numeric one, the values with more than their number,
-// and its example among them, read as the loader read it.
+// The first way what the check says of a column's values differs from the loaded cells: the values that
+// look like numbers without a digit first, the values with more than their leading number; in a
+// categorical column the values it names, the first of them the first that does not begin with a digit,
+// and their counts; in a numeric one its example of a value with more, read as the loader read it.
 inline std::string valuesDifference(const CheckedColumn& checked, const CellList& cells, std::pmr::memory_resource* memory)
 {
-    std::size_t signValues = 0;
+    std::size_t numberLikeValues = 0;
     std::size_t restValues = 0;
     const Cell* firstOther = nullptr;
     bool exampleFound = false;
     for (const Cell& cell : cells) {
-        const char first = cell.text.empty() ? '\0' : cell.text.front();
-        signValues += first == '+' || first == '-' || first == '.' ? 1 : 0;
+        const std::size_t solid = cell.text.find_first_not_of(" \t");
+        const char first = solid == std::string::npos ? '\0' : cell.text[solid];
+        const bool numberLike = (first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.';
+        numberLikeValues += numberLike && !beginsWithDigit(cell.text) ? 1 : 0;
         if (firstOther == nullptr && !beginsWithDigit(cell.text)) firstOther = &cell;
         if (beginsWithDigit(cell.text) && expectedNumberLength(cell.text) != cell.text.size()) {
             ++restValues;
@@ -34,9 +36,13 @@ inline std::string valuesDifference(const CheckedColumn& checked, const CellList
                                             cell.value == checked.restNumber);
         }
     }
-    if (checked.signValues != signValues) {
-        return "the check counts " + std::to_string(checked.signValues) + " values with a sign or point first, the loader " +
-               std::to_string(signValues);
+    if (checked.numberLikeValues != numberLikeValues) {
+        return "the check counts " + std::to_string(checked.numberLikeValues) + " values like numbers, the loader " +
+               std::to_string(numberLikeValues);
+    }
+    if (checked.restValues != restValues) {
+        return "the check counts " + std::to_string(checked.restValues) + " values with more than a number, the loader " +
+               std::to_string(restValues);
     }
     if (firstOther != nullptr) {
         if (checked.examples.empty() || checked.examples.size() > namedValues ||
@@ -54,10 +60,6 @@ inline std::string valuesDifference(const CheckedColumn& checked, const CellList
             if (!found) return "no text beginning with " + other.example.text + " stands " + std::to_string(other.count) + " times";
         }
         return "";
-    }
-    if (checked.restValues != restValues) {
-        return "the check counts " + std::to_string(checked.restValues) + " values with more than a number, the loader " +
-               std::to_string(restValues);
     }
     if (checked.examples.size() > 1 || (!checked.examples.empty() && !exampleFound)) {
         return "the example " + checked.examples.front().example.text + " read as its number is no cell of the loader";
