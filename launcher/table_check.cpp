@@ -84,8 +84,9 @@ struct FieldGlimpse {
     bool hashed = false;
     std::string kept;
     NumberShape shape;
-    // The first byte that is no blank, 0 until one has come.
+    // The first byte that is no blank, once one has come.
     char solid = 0;
+    bool solidSeen = false;
 
     void add(std::string_view bytes, bool isName)
     {
@@ -94,9 +95,10 @@ struct FieldGlimpse {
             first = bytes.front();
             hashed = isName || !isDigitByte(first);
         }
-        if (solid == 0) {
+        if (!solidSeen) {
             const std::size_t at = bytes.find_first_not_of(blanks);
-            if (at != std::string_view::npos) solid = bytes[at];
+            solidSeen = at != std::string_view::npos;
+            if (solidSeen) solid = bytes[at];
         }
         last = bytes.back();
         length += bytes.size();
@@ -124,7 +126,7 @@ struct ValueSight {
     // Whether it looks like a number: after any blanks, a digit, a sign or a point.
     bool looksLikeNumber() const
     {
-        if (glimpse != nullptr) return beginsNumber(glimpse->solid);
+        if (glimpse != nullptr) return glimpse->solidSeen && beginsNumber(glimpse->solid);
         const std::size_t at = bytes.find_first_not_of(blanks);
         return at != std::string_view::npos && beginsNumber(bytes[at]);
     }

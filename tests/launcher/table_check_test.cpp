@@ -506,7 +506,7 @@ namespace {
 // Tables of random bytes from the few that matter to the format, a header of a few names included.
 std::vector<std::string> randomTables(std::size_t count)
 {
-    const char alphabet[] = {',', ',', '\n', '\n', '\r', 'a', 'b', '1', '2', '"', ' ', '-', '.', 'e'};
+    const char alphabet[] = {',', ',', '\n', '\n', '\r', 'a', 'b', '1', '2', '"', ' ', '-', '.', 'e', '\0', 'k'};
     std::vector<std::string> tables;
     std::uint64_t state = 2024;
     const auto next = [&state](std::uint64_t bound) {
