@@ -3,6 +3,7 @@
 
 #include "launcher.h"
 #include "terminal_text.h"
+#include "window_fit.h"
 
 #include <cerrno>
 #include <climits>
@@ -276,12 +277,18 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     const std::string runDir = stateDir + "/" + run.name;
     int code = failedCode;
     ViewerEnd end;
-    if (!prepareRunDirectory(run.fd, configText(options.width, options.height, dataPath), font, error)) {
+    const std::vector<std::string> environment =
+        findingsEnvironment(viewerEnvironment(ownEnvironment(), usableProcessors()), !options.selectionFile.empty(),
+                            !options.pictureFile.empty());
+    std::uint32_t width = options.width;
+    if (!options.sizeGiven) {
+        std::string offEdge;
+        width = fittedWindowWidth(dataPath, font, viewerDisplayWidth(environment), offEdge);
+        if (!offEdge.empty() && !options.quiet) say(offEdge);
+    }
+    if (!prepareRunDirectory(run.fd, configText(width, options.height, dataPath), font, error)) {
         endWith(failedCode, error, desktop);
     } else {
-        const std::vector<std::string> environment =
-            findingsEnvironment(viewerEnvironment(ownEnvironment(), usableProcessors()), !options.selectionFile.empty(),
-                                !options.pictureFile.empty());
         end = runViewerProcess(installedViewer, run.fd, environment);
         code = launcherExitCode(end);
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.

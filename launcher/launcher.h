@@ -22,6 +22,8 @@ struct LaunchOptions {
     Action action = Action::run;
     std::uint32_t width = 1000;
     std::uint32_t height = 400;
+    // --size was given: the window takes its width, not one fitted to the table.
+    bool sizeGiven = false;
     bool quiet = false;
     bool fromDesktop = false;
     bool hasFile = false;

@@ -31,9 +31,6 @@ constexpr Uint32 videoFlags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr Uint32 softwareVideoFlags = SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr double dragStartValue = -100.0;
 const char* const fontFamily = "tahoma";
-constexpr int uiPointSize = 13;
-constexpr int labelPointSize = 11;
-constexpr int readoutPointSize = 13;
 
 
 void setPalette(Application& app)
