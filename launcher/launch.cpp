@@ -246,8 +246,8 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     }
     const std::string outputRefused = findingsRefusal(options, dataPath);
     if (!outputRefused.empty()) return endWith(refusedCode, outputRefused, desktop);
-    if (!options.quiet) checkTableOf(dataPath);
 
+    // The surroundings are checked before the table is read, so that a refusal is the only line.
     const std::string noDisplay =
         displayRefusal(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
     if (!noDisplay.empty()) return endWith(failedCode, noDisplay, desktop);
@@ -281,14 +281,16 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
         findingsEnvironment(viewerEnvironment(ownEnvironment(), usableProcessors()), !options.selectionFile.empty(),
                             !options.pictureFile.empty());
     std::uint32_t width = options.width;
-    if (!options.sizeGiven) {
-        std::string offEdge;
-        width = fittedWindowWidth(dataPath, font, viewerDisplayWidth(environment), offEdge);
-        if (!offEdge.empty() && !options.quiet) say(offEdge);
-    }
+    std::string offEdge;
+    if (!options.sizeGiven) width = fittedWindowWidth(dataPath, font, viewerDisplayWidth(environment), offEdge);
     if (!prepareRunDirectory(run.fd, configText(width, options.height, dataPath), font, error)) {
         endWith(failedCode, error, desktop);
     } else {
+        // The notes on the table and the window come last, right before the window opens.
+        if (!options.quiet) {
+            checkTableOf(dataPath);
+            if (!offEdge.empty()) say(offEdge);
+        }
         end = runViewerProcess(installedViewer, run.fd, environment);
         code = launcherExitCode(end);
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.

@@ -600,3 +600,56 @@ TEST_F(TableCheckFile, TheLauncherSaysInOneLineThatAPipeIsNotChecked)
     EXPECT_EQ(readFile("err.txt"),
               "vindrasolek: " + pipe + " is not a regular file (a pipe or a terminal), so it is not checked\n");
 }
+
+TEST_F(TableCheckFile, ARefusalOfTheSurroundingsIsTheOnlyLineTheNotesComeBeforeTheWindow)
+{
+    // A table the check has a note on.
+    writeFile("noted.csv", "v\n1\nNA\n");
+    const std::string noted = (std::filesystem::current_path() / "noted.csv").string();
+    const std::string note = "vindrasolek: column \"v\" is categorical because of \"NA\" (1 value); the others are numbers\n";
+    struct Case {
+        const char* label;
+        // Variables set for the launcher (a null value unsets one).
+        std::vector<std::pair<const char*, const char*>> environment;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no display", {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}}, 1,
+         "vindrasolek: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set\n"},
+        {"no place for the run directory", {{"XDG_STATE_HOME", "relative"}, {"HOME", "relative"}}, 1,
+         "vindrasolek: no place for the run directory: HOME is not an absolute path and XDG_STATE_HOME is unset, "
+         "empty or relative\n"},
+        // The viewer fails at once on a driver SDL does not know, after the note.
+        {"the notes come right before the viewer starts", {{"SDL_VIDEODRIVER", "none-such"}}, 1, note},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const pid_t launcher = fork();
+        if (launcher == 0) {
+            const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, STDERR_FILENO);
+            setenv("XDG_STATE_HOME", (std::filesystem::current_path() / "state").c_str(), 1);
+            for (const auto& [name, value] : c.environment) {
+                if (value == nullptr) {
+                    unsetenv(name);
+                } else {
+                    setenv(name, value, 1);
+                }
+            }
+            execl(VINDRASOLEK_LAUNCHER, VINDRASOLEK_LAUNCHER, noted.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(launcher, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        const std::string err = readFile("err.txt");
+        // A viewer that failed is told of after the note, with its log.
+        EXPECT_EQ(err.substr(0, c.err.size()), c.err);
+        if (c.err != note) {
+            EXPECT_EQ(err, c.err);
+        }
+    }
+}
