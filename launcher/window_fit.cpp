@@ -157,27 +157,21 @@ WindowFit fitWindow(const HeaderNames& names, std::uint32_t displayWidth, const 
     // The bar, as far as it stays within the display: the right edge of every item reached, -1 for one
     // without an image.
     ControlBarRow row;
+    // Places the text unless the row has passed the display; false when it was not reached.
+    const auto reach = [&row, &widthOf, display](const std::string& text, std::vector<std::int64_t>& edges) {
+        if (row.next() > display) return false;
+        const std::int64_t w = widthOf(text);
+        if (w >= 0) row.place(w);
+        edges.push_back(w >= 0 ? row.rightEdge() : -1);
+        return true;
+    };
     std::vector<std::int64_t> nameEdges;
     for (const std::string& name : names.smallestNames) {
-        if (row.next() > display) break;
-        const std::int64_t w = widthOf(name);
-        if (w < 0) {
-            nameEdges.push_back(-1);
-            continue;
-        }
-        row.place(w);
-        nameEdges.push_back(row.rightEdge());
+        if (!reach(name, nameEdges)) break;
     }
     std::vector<std::int64_t> buttonEdges;
     for (const char* label : controlBarButtonLabels) {
-        if (row.next() > display) break;
-        const std::int64_t w = widthOf(label);
-        if (w < 0) {
-            buttonEdges.push_back(-1);
-            continue;
-        }
-        row.place(w);
-        buttonEdges.push_back(row.rightEdge());
+        if (!reach(label, buttonEdges)) break;
     }
     const bool barReached = !names.moreNames && nameEdges.size() == names.smallestNames.size() &&
                             buttonEdges.size() == std::size(controlBarButtonLabels);

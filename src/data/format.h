@@ -34,11 +34,13 @@ inline double leadingNumber(std::string_view text)
     return leadingNumber(text, length);
 }
 
+// The bytes leadingNumber takes of text, read the same way without working out the number.
+std::size_t leadingNumberLength(std::string_view text);
+
 // True when text is a number and nothing more: its leading number takes all of it.
 inline bool isPlainNumber(std::string_view text)
 {
-    std::size_t length = 0;
-    leadingNumber(text, length);
+    const std::size_t length = leadingNumberLength(text);
     return length != 0 && length == text.size();
 }
 

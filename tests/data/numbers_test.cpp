@@ -122,6 +122,7 @@ TEST(LeadingNumber, TellsHowManyBytesTheNumberTakes)
         const double value = leadingNumber(c.text, length);
         EXPECT_EQ(length, c.length);
         EXPECT_EQ(length, expectedNumberLength(c.text)) << "the rule the loader's tests read by";
+        EXPECT_EQ(leadingNumberLength(c.text), c.length) << "the length without the number";
         const double alone = leadingNumber(c.text);
         EXPECT_EQ(std::memcmp(&value, &alone, sizeof value), 0) << "the same number with or without its length";
         EXPECT_EQ(isPlainNumber(c.text), c.length > 0 && c.length == c.text.size());
