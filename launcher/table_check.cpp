@@ -127,6 +127,8 @@ struct ValueSight {
     bool looksLikeNumber() const
     {
         if (glimpse != nullptr) return glimpse->solidSeen && beginsNumber(glimpse->solid);
+        // Nearly every value begins with no blank: its first byte tells.
+        if (first != ' ' && first != '\t') return beginsNumber(first);
         const std::size_t at = bytes.find_first_not_of(blanks);
         return at != std::string_view::npos && beginsNumber(bytes[at]);
     }
@@ -182,7 +184,7 @@ struct NamedValue {
 
     bool sameText(const ValueSight& value) const
     {
-        return length == value.length && example.text == value.firstBytes() &&
+        return length == value.length && example.text.front() == value.first && example.text == value.firstBytes() &&
                (length <= keptBytes || hash == value.hash());
     }
 };
@@ -283,9 +285,12 @@ std::string namedOthers(const CheckedColumn& column)
                                                               : std::to_string(other.count)) + ")";
     }
     if (named < others) {
-        text += " and " + plural(others - named, "more value that does", "more values that do") + " not begin with a digit";
+        text += " and " + plural(others - named, "more value that does", "more values that do") +
+                " not begin with a digit";
     }
-    if (column.digitValues > 0) text += column.restValues == 0 ? "; the others are numbers" : "; the others begin with a digit";
+    if (column.digitValues > 0) {
+        text += column.restValues == 0 ? "; the others are numbers" : "; the others begin with a digit";
+    }
     return text;
 }
 

@@ -17,9 +17,9 @@ constexpr std::uint32_t defaultWindowWidth = 1000;
 constexpr std::size_t measuredNameBytes = 1024;
 
 // What the fit needs of a table's header, read with bounded memory for a display of a given width: how many
-// places and distinct names it has, its first places' names in header order (as many as could make the axes' spacing matter),
-// and its smallest distinct names in byte order (as many as the bar can show), each cut to
-// measuredNameBytes.
+// places and distinct names it has, its first places' names in header order (as many as could make the
+// axes' spacing matter), and its smallest distinct names in byte order (as many as the bar can show), each
+// cut to measuredNameBytes.
 struct HeaderNames {
     std::size_t places = 0;
     std::size_t distinctNames = 0;

@@ -269,10 +269,14 @@ TEST(TableCheck, NamesValuesReadByTheirLeadingNumberAsTheLoaderReadsThem)
     const std::string prefix = "column \"v\" is read by each value's leading number: ";
     const std::string dateHint = "; as dates or times they sort by their first number";
     const Case cases[] = {
-        {"a day, a month's name, a year", "v\n19-Sep-03\n22-Sep-03\n", prefix + "\"19-Sep-03\" reads as 19 (2 of 2 values)" + dateHint},
-        {"year first", "v\n2004-03-05\n2004-03-08\n", prefix + "\"2004-03-05\" reads as 2004 (2 of 2 values)" + dateHint},
-        {"month, day and year with slashes", "v\n03/05/2004\n12/31/2003\n", prefix + "\"03/05/2004\" reads as 3 (2 of 2 values)" + dateHint},
-        {"a date with points reads its day and month as a fraction", "v\n05.03.2004\n", prefix + "\"05.03.2004\" reads as 5.03 (1 of 1 value)"},
+        {"a day, a month's name, a year", "v\n19-Sep-03\n22-Sep-03\n",
+         prefix + "\"19-Sep-03\" reads as 19 (2 of 2 values)" + dateHint},
+        {"year first", "v\n2004-03-05\n2004-03-08\n",
+         prefix + "\"2004-03-05\" reads as 2004 (2 of 2 values)" + dateHint},
+        {"month, day and year with slashes", "v\n03/05/2004\n12/31/2003\n",
+         prefix + "\"03/05/2004\" reads as 3 (2 of 2 values)" + dateHint},
+        {"a date with points reads its day and month as a fraction", "v\n05.03.2004\n",
+         prefix + "\"05.03.2004\" reads as 5.03 (1 of 1 value)"},
         {"times", "v\n12:30\n09:05:59\n7\n", prefix + "\"12:30\" reads as 12 (2 of 3 values)" + dateHint},
         {"units, with and without a blank", "v\n12kg\n2.5 m\n3\n", prefix + "\"12kg\" reads as 12 (2 of 3 values)"},
         {"percent", "v\n3.5%\n10%\n", prefix + "\"3.5%\" reads as 3.5 (2 of 2 values)"},
@@ -281,11 +285,15 @@ TEST(TableCheck, NamesValuesReadByTheirLeadingNumberAsTheLoaderReadsThem)
         {"an exponent with a unit after it", "v\n1.5E+3kg\n", prefix + "\"1.5E+3kg\" reads as 1500 (1 of 1 value)"},
         {"an e without digits is no exponent", "v\n2e\n7e-x\n", prefix + "\"2e\" reads as 2 (2 of 2 values)"},
         {"hexadecimal", "v\n0x1A\n0xff\n", prefix + "\"0x1A\" reads as 0 (2 of 2 values)"},
-        {"beyond the range of doubles", "v\n1e999x\n", prefix + "\"1e999x\" reads as 1.7976931348623157e+308 (1 of 1 value)"},
+        {"beyond the range of doubles", "v\n1e999x\n",
+         prefix + "\"1e999x\" reads as 1.7976931348623157e+308 (1 of 1 value)"},
         {"a version number", "v\n1.2.3\n", prefix + "\"1.2.3\" reads as 1.2 (1 of 1 value)"},
         {"exponents and points read whole", "v\n1e5\n1.\n2.5E-3\n007\n", ""},
-        {"a leading plus makes the column categorical", "v\n+5\n6\n", "column \"v\" is categorical because of \"+5\" (1 value); the others are numbers"},
-        {"a comma as thousands separator splits the value", "v\n1,234\n", "1 line has more fields than the header's 1, the first at line 2: the viewer drops the values after the last column"},
+        {"a leading plus makes the column categorical", "v\n+5\n6\n",
+         "column \"v\" is categorical because of \"+5\" (1 value); the others are numbers"},
+        {"a comma as thousands separator splits the value", "v\n1,234\n",
+         "1 line has more fields than the header's 1, the first at line 2: the viewer drops the values after the "
+         "last column"},
     };
     Application app;
     for (const Case& c : cases) {

@@ -195,7 +195,8 @@ TEST(WindowFit, LaysTheBarOutAsTheViewersRowDoes)
         {"in name order, a name given twice once", "b,a,b\n", with({{"a", 500}, {"b", 500}}), 2560, 1240, 0, {}},
         {"a name without an image takes no room", "a,b,c\n", with({{"a", 500}, {"c", 500}}), 2560, 1240, 0, {}},
         {"the axes' spacing: 2 * 32 + 2 * 600", "a,b,c\n", with({{"a", 600}, {"b", 10}, {"c", 10}}), 2560, 1264, 0, {}},
-        {"the display is the most", "a,b\n", with({{"a", 1000}, {"b", 1000}}), 1600, 1600, 1, {"Reverse", "Restore", "Flip"}},
+        {"the display is the most", "a,b\n", with({{"a", 1000}, {"b", 1000}}), 1600, 1600, 1,
+         {"Reverse", "Restore", "Flip"}},
         // a at 15 to 1415, Reverse to 1490, Restore to 1565, Flip from 1580 to 1610.
         {"only the last button off", "a\n", with({{"a", 1400}}), 1600, 1600, 0, {"Flip"}},
         {"the last two buttons off, the last one not reached", "a\n", with({{"a", 1400}}), 1560, 1560, 0,

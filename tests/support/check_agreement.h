@@ -16,7 +16,8 @@
 // look like numbers without a digit first, the values with more than their leading number; in a
 // categorical column the values it names, the first of them the first that does not begin with a digit,
 // and their counts; in a numeric one its example of a value with more, read as the loader read it.
-inline std::string valuesDifference(const CheckedColumn& checked, const CellList& cells, std::pmr::memory_resource* memory)
+inline std::string valuesDifference(const CheckedColumn& checked, const CellList& cells,
+                                    std::pmr::memory_resource* memory)
 {
     std::size_t numberLikeValues = 0;
     std::size_t restValues = 0;
@@ -41,8 +42,8 @@ inline std::string valuesDifference(const CheckedColumn& checked, const CellList
                std::to_string(numberLikeValues);
     }
     if (checked.restValues != restValues) {
-        return "the check counts " + std::to_string(checked.restValues) + " values with more than a number, the loader " +
-               std::to_string(restValues);
+        return "the check counts " + std::to_string(checked.restValues) +
+               " values with more than a number, the loader " + std::to_string(restValues);
     }
     if (firstOther != nullptr) {
         if (checked.examples.empty() || checked.examples.size() > namedValues ||
@@ -57,7 +58,10 @@ inline std::string valuesDifference(const CheckedColumn& checked, const CellList
             }
             bool found = false;
             for (const auto& entry : counts) found = found || entry.second == other.count;
-            if (!found) return "no text beginning with " + other.example.text + " stands " + std::to_string(other.count) + " times";
+            if (!found) {
+                return "no text beginning with " + other.example.text + " stands " + std::to_string(other.count) +
+                       " times";
+            }
         }
         return "";
     }
