@@ -3,6 +3,7 @@
 
 #include "launcher.h"
 #include "terminal_text.h"
+#include "window_fit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -205,8 +206,8 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     }
     const std::string outputRefused = findingsRefusal(options, dataPath);
     if (!outputRefused.empty()) return endWith(refusedCode, outputRefused, desktop);
-    if (!options.quiet) checkTableOf(dataPath);
 
+    // The surroundings are checked before the table is read, so that a refusal is the only line.
     const std::string noDisplay = windowSystemRefusal();
     if (!noDisplay.empty()) return endWith(failedCode, noDisplay, desktop);
     std::string error;
@@ -227,12 +228,20 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     const std::string runDir = stateDir + "/" + run.name;
     int code = failedCode;
     ViewerEnd end;
-    if (!prepareRunDirectory(run.folder, configText(options.width, options.height, dataPath), font, error)) {
+    const std::vector<std::string> environment =
+        findingsEnvironment(viewerEnvironment(processEnvironment(), usableProcessors()),
+                            !options.selectionFile.empty(), !options.pictureFile.empty());
+    std::uint32_t width = options.width;
+    std::string offEdge;
+    if (!options.sizeGiven) width = fittedWindowWidth(dataPath, font, viewerDisplayWidth(environment), offEdge);
+    if (!prepareRunDirectory(run.folder, configText(width, options.height, dataPath), font, error)) {
         endWith(failedCode, error, desktop);
     } else {
-        const std::vector<std::string> environment =
-            findingsEnvironment(viewerEnvironment(processEnvironment(), usableProcessors()),
-                                !options.selectionFile.empty(), !options.pictureFile.empty());
+        // The notes on the table and the window come last, right before the window opens.
+        if (!options.quiet) {
+            checkTableOf(dataPath);
+            if (!offEdge.empty()) say(offEdge);
+        }
         end = runViewerProcess(installedViewer, run.folder, environment);
         code = launcherExitCode(end);
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.

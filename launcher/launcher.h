@@ -24,6 +24,8 @@ struct LaunchOptions {
     Action action = Action::run;
     std::uint32_t width = 1000;
     std::uint32_t height = 400;
+    // --size was given: the window takes its width, not one fitted to the table.
+    bool sizeGiven = false;
     bool quiet = false;
     bool fromDesktop = false;
     bool hasFile = false;
@@ -132,14 +134,34 @@ struct LineFinding {
     std::size_t firstLine = 0;
 };
 
+// A value the check names, and how many values of its column are the same text.
+struct CountedExample {
+    TableExample example;
+    std::size_t count = 0;
+};
+
+// Distinct values not beginning with a digit that the check names in a column; more are counted.
+constexpr std::size_t namedValues = 3;
+
 // One column as the viewer will make it: its name's first bytes, how many places of the header name it,
-// how many values it gets and how many of them begin with a digit, and the first value that does not.
+// how many values it gets and how many of them begin with a digit. It is categorical when some value does
+// not begin with a digit.
 struct CheckedColumn {
     std::string name;
     std::size_t places = 0;
     std::size_t values = 0;
     std::size_t digitValues = 0;
-    TableExample firstOther;
+    // Values that do not begin with a digit but look like numbers: after any blanks, a digit, a sign or a
+    // point.
+    std::size_t numberLikeValues = 0;
+    // Values that begin with a digit which their leading number does not take whole.
+    std::size_t restValues = 0;
+    // In a categorical column, the distinct values that do not begin with a digit in order of first
+    // appearance, with their counts: the first always, up to namedValues while the column still looked
+    // numeric where they came. In a numeric column, the first value read by its leading number whose
+    // number the check saw whole, if any, and restNumber what it reads as.
+    std::vector<CountedExample> examples;
+    double restNumber = 0.0;
 };
 
 // What one pass over a table finds that the viewer will do and a user may not expect. The columns stand in
@@ -152,6 +174,7 @@ struct TableFacts {
     std::size_t headerFields = 0;
     std::size_t records = 0;
     LineFinding emptyFields;
+    LineFinding emptyLastFields;
     LineFinding shortLines;
     LineFinding longLines;
     LineFinding quotedCommas;

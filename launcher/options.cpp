@@ -67,7 +67,8 @@ const char* const usageText =
     "Shows the comma-separated TABLE as a parallel-coordinates plot.\n"
     "Without TABLE it opens the sample table that comes with the viewer.\n"
     "\n"
-    "  --size WIDTHxHEIGHT  window size in pixels (default 1000x400)\n"
+    "  --size WIDTHxHEIGHT  window size in pixels (default 1000x400, wider when the\n"
+    "                       control bar needs it, up to the display's width)\n"
     "  --quiet              do not check the table before the start, nor tell\n"
     "                       what was written after the end\n"
     "  --selection FILE     after a normal end, write the header and the records\n"
@@ -124,6 +125,7 @@ LaunchOptions parseArguments(const std::vector<std::string>& arguments)
             } else {
                 size = argument.substr(std::strlen("--size="));
             }
+            options.sizeGiven = true;
             if (!readSize(size, options.width, options.height)) {
                 return refused("malformed size " + quotedName(size) + ": give WIDTHxHEIGHT, the width from 1 to " +
                                std::to_string(largestWidth) + " and the height from 1 to " +

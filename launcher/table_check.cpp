@@ -5,6 +5,7 @@
 #include "launcher.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <unordered_map>
 
@@ -26,31 +27,119 @@ void note(LineFinding& finding, std::size_t line)
     if (finding.count++ == 0) finding.firstLine = line;
 }
 
-// What the check sees of one field, which may come in several parts: its length, its first and last
-// byte, a hash of all its bytes and, when asked for, its first keptBytes bytes.
+constexpr std::uint64_t hashStart = 14695981039346656037ull;
+
+// The bytes a value may begin with before its number, as a number written after a comma and a blank.
+constexpr std::string_view blanks = " \t";
+
+// True for a byte a number's text begins with, a sign or a point included.
+bool beginsNumber(char byte)
+{
+    return isDigitByte(byte) || byte == '+' || byte == '-' || byte == '.';
+}
+
+// FNV-1a, which takes the bytes in any parts alike.
+std::uint64_t hashOn(std::uint64_t hash, std::string_view bytes)
+{
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return hash;
+}
+
+// A field's bytes with every run of digits cut to one digit, as far as they fit. Digits stand only in runs
+// in a number's form, so the leading number takes a text whole exactly when it takes this shape whole,
+// and the shape of a whole number is at most six bytes ("0.0e+0"): one that does not fit is no number.
+struct NumberShape {
+    char bytes[8] = {};
+    std::size_t size = 0;
+    bool overflow = false;
+
+    void add(std::string_view part)
+    {
+        for (const char c : part) {
+            if (isDigitByte(c) && size > 0 && isDigitByte(bytes[size - 1])) continue;
+            if (size == sizeof bytes) {
+                overflow = true;
+                return;
+            }
+            bytes[size++] = c;
+        }
+    }
+
+    bool plain() const { return !overflow && isPlainNumber(std::string_view(bytes, size)); }
+};
+
+// What the check sees of one field that comes in several parts: its length, its first and last byte,
+// its first keptBytes bytes, and, as its first byte asks, a hash of all its bytes (a name, or a value that
+// may be named) or its number's shape (a value beginning with a digit).
 struct FieldGlimpse {
     std::size_t length = 0;
     char first = 0;
     char last = 0;
-    std::uint64_t hash = 14695981039346656037ull;
-    bool keep = false;
+    std::uint64_t hash = hashStart;
+    bool hashed = false;
     std::string kept;
+    NumberShape shape;
+    // The first byte that is no blank, once one has come.
+    char solid = 0;
+    bool solidSeen = false;
 
-    void add(std::string_view bytes, bool hashed)
+    void add(std::string_view bytes, bool isName)
     {
         if (bytes.empty()) return;
-        if (length == 0) first = bytes.front();
+        if (length == 0) {
+            first = bytes.front();
+            hashed = isName || !isDigitByte(first);
+        }
+        if (!solidSeen) {
+            const std::size_t at = bytes.find_first_not_of(blanks);
+            solidSeen = at != std::string_view::npos;
+            if (solidSeen) solid = bytes[at];
+        }
         last = bytes.back();
         length += bytes.size();
-        if (keep && kept.size() < keptBytes) kept.append(bytes.substr(0, keptBytes - kept.size()));
-        // FNV-1a, which takes the bytes in any parts alike.
+        if (kept.size() < keptBytes) kept.append(bytes.substr(0, keptBytes - kept.size()));
         if (hashed) {
-            for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            hash = hashOn(hash, bytes);
+        } else if (!isName && !shape.overflow) {
+            shape.add(bytes);
         }
     }
 };
 
-// A header name as the check keeps it: a hash of its bytes, its length and its first bytes.
+// One value as the check takes it: from its bytes when it came in one piece, as nearly all do, else from
+// the glimpse of its parts.
+struct ValueSight {
+    char first;
+    char last;
+    std::size_t length;
+    // All its bytes in one piece, else its first keptBytes bytes.
+    std::string_view bytes;
+    const FieldGlimpse* glimpse;
+
+    std::string_view firstBytes() const { return bytes.substr(0, keptBytes); }
+    std::uint64_t hash() const { return glimpse != nullptr ? glimpse->hash : hashOn(hashStart, bytes); }
+    // Whether it looks like a number: after any blanks, a digit, a sign or a point.
+    bool looksLikeNumber() const
+    {
+        if (glimpse != nullptr) return glimpse->solidSeen && beginsNumber(glimpse->solid);
+        // Nearly every value begins with no blank: its first byte tells.
+        if (first != ' ' && first != '\t') return beginsNumber(first);
+        const std::size_t at = bytes.find_first_not_of(blanks);
+        return at != std::string_view::npos && beginsNumber(bytes[at]);
+    }
+    bool plainNumber() const { return glimpse != nullptr ? glimpse->shape.plain() : isPlainNumber(bytes); }
+
+    // The number it begins with; false when the first bytes kept of it may not hold all of the number.
+    // Before the end of the bytes seen, only an exponent's e and sign wait for a digit.
+    bool number(double& value) const
+    {
+        std::size_t taken = 0;
+        value = leadingNumber(bytes, taken);
+        return glimpse == nullptr || length == bytes.size() || taken + 2 < bytes.size();
+    }
+};
+
+// A name as the check keeps it: a hash of its bytes, its length and its first bytes.
 struct NameKey {
     std::uint64_t hash;
     std::size_t length;
@@ -80,11 +169,82 @@ struct QuoteWatch {
     }
 };
 
-// What the values at one header position held: how many did not begin with a digit, and the first.
-// How many values a position got follows from how many fields the lines kept.
-struct PositionWatch {
-    std::size_t otherValues = 0;
-    TableExample firstText;
+// A value of a column the check may name: its first bytes and line, its length and, when it is longer than
+// those bytes, the hash of all of them, so the same text is told by them; and how many values are the same.
+struct NamedValue {
+    TableExample example;
+    std::size_t length = 0;
+    std::uint64_t hash = 0;
+    std::size_t count = 0;
+
+    bool sameText(const ValueSight& value) const
+    {
+        return length == value.length && example.text.front() == value.first && example.text == value.firstBytes() &&
+               (length <= keptBytes || hash == value.hash());
+    }
+};
+
+// A column looks numeric, and a note on its kind informs, when at least half its values look like numbers.
+bool looksNumeric(std::size_t digitValues, std::size_t numberLikeValues, std::size_t values)
+{
+    return (digitValues + numberLikeValues) * 2 >= values;
+}
+
+// What the check keeps of one column's values (all places of a repeated name) besides its counts: while
+// every value begins with a digit, the first one read by its leading number; from the first value that
+// does not, the values that do not, each named where it first stands.
+struct ColumnWatch {
+    std::vector<NamedValue> named;
+    // A value not beginning with a digit was left unnamed: every one named came before it.
+    bool namingOver = false;
+
+    void take(CheckedColumn& column, const ValueSight& value, std::size_t line)
+    {
+        ++column.values;
+        const bool numeric = column.digitValues + 1 == column.values;
+        if (isDigitByte(value.first)) {
+            ++column.digitValues;
+            if (value.plainNumber()) return;
+            ++column.restValues;
+            // Only a numeric column is read by numbers and shows one.
+            if (numeric && named.empty() && value.number(column.restNumber)) named.push_back(nameOf(value, line));
+            return;
+        }
+        if (value.looksLikeNumber()) ++column.numberLikeValues;
+        if (numeric) named.clear();
+        for (NamedValue& name : named) {
+            if (name.sameText(value)) {
+                ++name.count;
+                return;
+            }
+        }
+        // Beyond the first, only values that come while the column still looks numeric are named, so a
+        // column of words keeps one; and none after the first left unnamed, which may come again.
+        if (named.empty()) {
+            named.push_back(nameOf(value, line));
+        } else if (!namingOver && named.size() < namedValues &&
+                   looksNumeric(column.digitValues, column.numberLikeValues, column.values)) {
+            named.reserve(namedValues);
+            named.push_back(nameOf(value, line));
+        } else {
+            namingOver = true;
+        }
+    }
+
+    // The examples of the column once all its values have come.
+    void finish(CheckedColumn& column)
+    {
+        if (column.digitValues < column.values || named.empty()) column.restNumber = 0.0;
+        column.examples.reserve(named.size());
+        for (NamedValue& name : named) column.examples.push_back({std::move(name.example), name.count});
+        named = {};
+    }
+
+    static NamedValue nameOf(const ValueSight& value, std::size_t line)
+    {
+        const std::uint64_t hash = value.length > keptBytes ? value.hash() : 0;
+        return {{line, std::string(value.firstBytes())}, value.length, hash, 1};
+    }
 };
 
 std::string shortened(const std::string& text)
@@ -105,6 +265,51 @@ std::string plural(std::size_t count, const char* one, const char* many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The values that make a column categorical, with their counts, as far as they are named.
+std::string namedOthers(const CheckedColumn& column)
+{
+    std::size_t named = 0;
+    std::string text;
+    const std::size_t others = column.values - column.digitValues;
+    for (std::size_t i = 0; i < column.examples.size(); ++i) {
+        const CountedExample& other = column.examples[i];
+        named += other.count;
+        const bool last = i + 1 == column.examples.size() && named == others;
+        if (i > 0) text += last ? " and " : ", ";
+        text += quoted(other.example.text) + " (" + (i == 0 ? plural(other.count, "value", "values")
+                                                              : std::to_string(other.count)) + ")";
+    }
+    if (named < others) {
+        text += " and " + plural(others - named, "more value that does", "more values that do") +
+                " not begin with a digit";
+    }
+    if (column.digitValues > 0) {
+        text += column.restValues == 0 ? "; the others are numbers" : "; the others begin with a digit";
+    }
+    return text;
+}
+
+// A number as the shortest text that reads back as the same double.
+std::string numberText(double number)
+{
+    char text[32];
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, number, std::chars_format::general);
+    return std::string(text, result.ptr);
+}
+
+// Whether a value read by its leading number looks like a date or a time: the number followed by a dash,
+// a slash or a colon and a letter or digit, as 19-Sep-03, 2004-03-05, 03/05/2004 and 12:30 are.
+bool looksLikeDateOrTime(const std::string& text)
+{
+    std::size_t length = 0;
+    leadingNumber(text, length);
+    if (length == 0 || length + 1 >= text.size()) return false;
+    const char mark = text[length];
+    const char next = text[length + 1];
+    const bool letterOrDigit = isDigitByte(next) || (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+    return (mark == '-' || mark == '/' || mark == ':') && letterOrDigit;
+}
+
 // The columns past the described ones, counted.
 std::string moreColumns(std::size_t count)
 {
@@ -116,16 +321,9 @@ std::string moreColumns(std::size_t count)
 struct TableCheckState {
     TableCheckState() : cutter(*this) {}
 
-    bool keepsFirstBytes(char first) const
-    {
-        if (lineNumber == 1) return true;
-        return kept < positions.size() && positions[kept].otherValues == 0 && !isDigitByte(first);
-    }
-
     void fieldPart(std::string_view bytes)
     {
         if (bytes.empty()) return;
-        if (glimpse.length == 0) glimpse.keep = keepsFirstBytes(bytes.front());
         if (lineNumber == 1) watchHeaderBytes(bytes);
         glimpse.add(bytes, lineNumber == 1);
     }
@@ -134,35 +332,46 @@ struct TableCheckState {
     {
         // A value in one piece, as nearly all are, is seen straight from its bytes.
         if (lineNumber != 1 && glimpse.length == 0) {
-            value(bytes.front(), bytes.back(), bytes.size(), bytes);
+            value({bytes.front(), bytes.back(), bytes.size(), bytes, nullptr});
             return;
         }
         fieldPart(bytes);
         if (lineNumber == 1) {
             quotes.field(glimpse.first, glimpse.last, glimpse.length);
-            emptyBeforeKept = emptyBeforeKept || sawEmpty;
+            keptOne();
             headerField();
             ++kept;
         } else {
-            value(glimpse.first, glimpse.last, glimpse.length, glimpse.kept);
+            value({glimpse.first, glimpse.last, glimpse.length, glimpse.kept, &glimpse});
         }
         glimpse = FieldGlimpse();
     }
 
-    // A record's field that is not empty: its first and last bytes, its length and its first bytes (all
-    // of them that were kept).
-    void value(char first, char last, std::size_t length, std::string_view firstBytes)
+    // A record's field that is not empty.
+    void value(const ValueSight& sight)
     {
-        quotes.field(first, last, length);
-        emptyBeforeKept = emptyBeforeKept || sawEmpty;
-        if (kept < positions.size() && !isDigitByte(first)) {
-            PositionWatch& watch = positions[kept];
-            if (watch.otherValues++ == 0) watch.firstText = {lineNumber, std::string(firstBytes.substr(0, keptBytes))};
+        quotes.field(sight.first, sight.last, sight.length);
+        keptOne();
+        if (kept < columnAt.size()) {
+            const std::size_t column = columnAt[kept];
+            watches[column].take(facts.columns[column], sight, lineNumber);
         }
         ++kept;
     }
 
-    void emptyField() { sawEmpty = true; }
+    // A field kept at the position kept: an empty one before it moved it left, which matters where it
+    // lands on a column (any field of the header does).
+    void keptOne()
+    {
+        if (lineNumber == 1 || kept < facts.headerFields) emptyBeforeKept = emptyBeforeKept || sawEmpty;
+        emptyLast = false;
+    }
+
+    void emptyField()
+    {
+        sawEmpty = true;
+        emptyLast = true;
+    }
 
     void lineEnd(std::size_t)
     {
@@ -171,9 +380,10 @@ struct TableCheckState {
         } else if (kept > 0 && facts.headerFields > 0) {
             // A line without a single value, as an empty one, adds no record.
             ++facts.records;
-            ++linesKeeping[std::min(kept, facts.headerFields)];
             if (emptyBeforeKept) {
                 note(facts.emptyFields, lineNumber);
+            } else if (emptyLast && kept < facts.headerFields) {
+                note(facts.emptyLastFields, lineNumber);
             } else if (kept < facts.headerFields) {
                 note(facts.shortLines, lineNumber);
             }
@@ -184,6 +394,7 @@ struct TableCheckState {
         kept = 0;
         sawEmpty = false;
         emptyBeforeKept = false;
+        emptyLast = false;
         quotes = QuoteWatch();
     }
 
@@ -212,12 +423,11 @@ struct TableCheckState {
     void headerEnd()
     {
         facts.headerFields = kept;
-        positions.resize(kept);
-        linesKeeping.resize(kept + 1);
         if (emptyBeforeKept) note(facts.emptyFields, 1);
         if (kept == 1) facts.otherSeparator = semicolon ? ';' : tab ? '\t' : 0;
         // The names are known now; only the columns' places are needed from here on.
         columnOf = {};
+        watches.resize(facts.columns.size());
     }
 
     TableFacts finish()
@@ -230,18 +440,7 @@ struct TableCheckState {
             return empty;
         }
         facts.headerOnly = facts.headerFields > 0 && facts.records == 0;
-        // A name's column takes the values of all its positions; its first text is the earliest of theirs.
-        std::size_t laterLines = facts.records;
-        for (std::size_t p = 0; p < positions.size(); ++p) {
-            laterLines -= linesKeeping[p];
-            CheckedColumn& column = facts.columns[columnAt[p]];
-            column.values += laterLines;
-            column.digitValues += laterLines - positions[p].otherValues;
-            TableExample& first = positions[p].firstText;
-            if (first.line != 0 && (column.firstOther.line == 0 || first.line < column.firstOther.line)) {
-                column.firstOther = std::move(first);
-            }
-        }
+        for (std::size_t c = 0; c < watches.size(); ++c) watches[c].finish(facts.columns[c]);
         return std::move(facts);
     }
 
@@ -249,10 +448,12 @@ struct TableCheckState {
     std::size_t fedBytes = 0;
     TableFacts facts;
     std::size_t lineNumber = 1;
-    // The line under way: fields kept so far, whether an empty one came, and one before a kept one.
+    // The line under way: fields kept so far, whether an empty one came, one before a field kept on a
+    // column, and one after the last kept one.
     std::size_t kept = 0;
     bool sawEmpty = false;
     bool emptyBeforeKept = false;
+    bool emptyLast = false;
     QuoteWatch quotes;
     FieldGlimpse glimpse;
     // The header: its names' columns, the column of every position, and the bytes it holds.
@@ -260,9 +461,7 @@ struct TableCheckState {
     std::vector<std::size_t> columnAt;
     bool semicolon = false;
     bool tab = false;
-    std::vector<PositionWatch> positions;
-    // linesKeeping[k]: the records that kept k fields, k counted up to the header's fields.
-    std::vector<std::size_t> linesKeeping;
+    std::vector<ColumnWatch> watches;
 };
 
 TableCheck::TableCheck() : state_(std::make_unique<TableCheckState>()) {}
@@ -328,6 +527,12 @@ std::vector<std::string> describeTable(const TableFacts& facts)
                         ": the viewer drops empty fields, so the values after them move left and those records "
                         "join values of different columns");
     }
+    if (facts.emptyLastFields.count > 0) {
+        lines.push_back(plural(facts.emptyLastFields.count, "line ends", "lines end") +
+                        " with empty fields, the first at line " + std::to_string(facts.emptyLastFields.firstLine) +
+                        ": the viewer drops empty fields, so those columns get no value from them and their later "
+                        "values move up to earlier records");
+    }
     if (facts.shortLines.count > 0) {
         lines.push_back(plural(facts.shortLines.count, "line has", "lines have") + " fewer fields than the header's " +
                         headerCount + ", the first at line " + std::to_string(facts.shortLines.firstLine) +
@@ -348,19 +553,28 @@ std::vector<std::string> describeTable(const TableFacts& facts)
     }
     std::size_t categorical = 0;
     for (const CheckedColumn& column : facts.columns) {
-        if (column.firstOther.line == 0) continue;
+        const bool isCategorical = column.digitValues < column.values;
+        if (!isCategorical || !looksNumeric(column.digitValues, column.numberLikeValues, column.values)) continue;
         if (++categorical > describedColumns) continue;
-        const std::size_t others = column.values - column.digitValues;
-        std::string text = "column " + quoted(column.name) + " is categorical because its value " +
-                           quoted(column.firstOther.text) + " at line " + std::to_string(column.firstOther.line) +
-                           " does not begin with a digit";
-        if (column.digitValues > 0) {
-            text += " (" + std::to_string(others) + " of its " + std::to_string(column.values) + " values do not)";
-        }
-        lines.push_back(text + ": its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers");
+        lines.push_back("column " + quoted(column.name) + " is categorical because of " + namedOthers(column));
     }
     if (categorical > describedColumns) {
         lines.push_back("and " + moreColumns(categorical - describedColumns) + " are categorical as well");
+    }
+    std::size_t readByNumber = 0;
+    for (const CheckedColumn& column : facts.columns) {
+        if (column.restValues == 0 || column.digitValues < column.values) continue;
+        if (++readByNumber > describedColumns) continue;
+        std::string text = "column " + quoted(column.name) + " is read by each value's leading number";
+        const std::string example = column.examples.empty() ? "" : column.examples.front().example.text;
+        if (!column.examples.empty()) text += ": " + quoted(example) + " reads as " + numberText(column.restNumber);
+        text += " (" + std::to_string(column.restValues) + " of " + plural(column.values, "value", "values") + ")";
+        if (looksLikeDateOrTime(example)) text += "; as dates or times they sort by their first number";
+        lines.push_back(text);
+    }
+    if (readByNumber > describedColumns) {
+        lines.push_back("and " + moreColumns(readByNumber - describedColumns) +
+                        " are read by their values' leading numbers as well");
     }
     return lines;
 }

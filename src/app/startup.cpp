@@ -38,9 +38,6 @@ constexpr Uint32 initFlags = SDL_INIT_TIMER | SDL_INIT_VIDEO;
 constexpr Uint32 videoFlags = SDL_HWSURFACE | SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr Uint32 softwareVideoFlags = SDL_DOUBLEBUF | SDL_ANYFORMAT;
 constexpr double dragStartValue = -100.0;
-constexpr int uiPointSize = 13;
-constexpr int labelPointSize = 11;
-constexpr int readoutPointSize = 13;
 
 void setPalette(Application& app)
 {

@@ -109,7 +109,9 @@ std::vector<std::uint8_t> recordsPassing(const Application& app);
 std::vector<std::string> columnNamesInFileOrder(const Application& app);
 
 // The header of the distinct names, then every record that passes both filters, as LF-ended lines of
-// comma-joined cell texts; a column without a cell for the record gives an empty field.
+// comma-joined cell texts; a column without a cell for the record gives an empty field, and a text
+// holding a double quote or a carriage return, or of blanks alone on its line, is quoted with its quotes
+// doubled.
 std::string selectionCsv(const Application& app);
 
 // The entry of a per-column map for the name; null when there is none. A lookup never adds a key.

@@ -49,45 +49,70 @@ constexpr std::uint64_t largestExactInteger = std::uint64_t(1) << 53;
 // The leading number of text when it has no exponent: its digits over a power of ten. When both are
 // exact doubles, the one rounding of the division is the correctly rounded value, the same as a full
 // conversion gives. False when text may not be read so (no leading digit, an e or E after the digits,
-// too many digits); the caller then reads it the long way.
-bool readPlainDecimal(std::string_view text, double& value)
+// too many digits); the caller then reads it the long way. length becomes the bytes the number takes;
+// without withValue only they are worked out.
+template <bool withValue>
+bool readPlainDecimal(std::string_view text, double& value, std::size_t& length)
 {
     std::uint64_t digits = 0;
     int digitCount = 0;
     int decimals = 0;
     std::size_t i = 0;
     for (; i < text.size() && isDigitByte(text[i]); ++i) {
-        digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        ++digitCount;
+        if constexpr (withValue) {
+            digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+            ++digitCount;
+        }
     }
     if (i == 0) return false;
     if (i < text.size() && text[i] == '.') {
         for (++i; i < text.size() && isDigitByte(text[i]); ++i) {
-            digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
-            ++digitCount;
-            ++decimals;
+            if constexpr (withValue) {
+                digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+                ++digitCount;
+                ++decimals;
+            }
         }
     }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) return false;
-    // 19 digits cannot overflow 64 bits; the wrapped value of more is never used.
-    if (digitCount > 19 || digits > largestExactInteger || decimals > mostDecimals) return false;
-    value = static_cast<double>(digits) / exactPowersOfTen[decimals];
+    if constexpr (withValue) {
+        // 19 digits cannot overflow 64 bits; the wrapped value of more is never used.
+        if (digitCount > 19 || digits > largestExactInteger || decimals > mostDecimals) return false;
+        value = static_cast<double>(digits) / exactPowersOfTen[decimals];
+    }
+    length = i;
     return true;
+}
+
+// The leading number and its length, or the length alone: one reading of the text for both.
+template <bool withValue>
+double readLeadingNumber(std::string_view text, std::size_t& length)
+{
+    // from_chars reads the longest leading decimal number, in the classic form whatever the locale; a text
+    // that begins with a digit never reads as inf, nan, a sign or hexadecimal.
+    length = 0;
+    if (!beginsWithDigit(text)) return 0.0;
+    double value = 0.0;
+    if (readPlainDecimal<withValue>(text, value, length)) return value;
+    const char* const begin = text.data();
+    const std::from_chars_result result = std::from_chars(begin, begin + text.size(), value);
+    // Out of range too, the end is where the number's form ends.
+    length = static_cast<std::size_t>(result.ptr - begin);
+    if (!withValue) return 0.0;
+    if (result.ec == std::errc::result_out_of_range) return outOfRangeNumber(text.substr(0, length));
+    return value;
 }
 
 }  // namespace
 
-double leadingNumber(std::string_view text)
+double leadingNumber(std::string_view text, std::size_t& length)
 {
-    // from_chars reads the longest leading decimal number, in the classic form whatever the locale; a text
-    // that begins with a digit never reads as inf, nan, a sign or hexadecimal.
-    if (!beginsWithDigit(text)) return 0.0;
-    double value = 0.0;
-    if (readPlainDecimal(text, value)) return value;
-    const char* const begin = text.data();
-    const std::from_chars_result result = std::from_chars(begin, begin + text.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        return outOfRangeNumber(text.substr(0, static_cast<std::size_t>(result.ptr - begin)));
-    }
-    return value;
+    return readLeadingNumber<true>(text, length);
+}
+
+std::size_t leadingNumberLength(std::string_view text)
+{
+    std::size_t length = 0;
+    readLeadingNumber<false>(text, length);
+    return length;
 }

@@ -23,8 +23,26 @@ inline bool beginsWithDigit(std::string_view text)
 }
 
 // The decimal number text begins with (digits, optional fraction, optional exponent), whatever the locale;
-// beyond the range of doubles the largest finite one or 0.
-double leadingNumber(std::string_view text);
+// beyond the range of doubles the largest finite one or 0. length becomes how many bytes of text the number
+// takes, 0 when text does not begin with a digit; the bytes after them are ignored.
+double leadingNumber(std::string_view text, std::size_t& length);
+
+// The decimal number text begins with, as above.
+inline double leadingNumber(std::string_view text)
+{
+    std::size_t length = 0;
+    return leadingNumber(text, length);
+}
+
+// The bytes leadingNumber takes of text, read the same way without working out the number.
+std::size_t leadingNumberLength(std::string_view text);
+
+// True when text is a number and nothing more: its leading number takes all of it.
+inline bool isPlainNumber(std::string_view text)
+{
+    const std::size_t length = leadingNumberLength(text);
+    return length != 0 && length == text.size();
+}
 
 // Calls visit(field) for every non-empty run of bytes between delimiters, in order.
 template <typename Visit>

@@ -17,6 +17,11 @@ struct Application;
 
 // --- Text ---
 
+// Point sizes of the fonts: uiFont's (axis names, legend, buttons), labelFont's and readoutFont's.
+constexpr int uiPointSize = 13;
+constexpr int labelPointSize = 11;
+constexpr int readoutPointSize = 13;
+
 // Rim widths of the texts: the value labels' in labelFont, the read-outs' in readoutFont, and every
 // other text's in uiFont. Each font's outlined twin is opened with its width.
 constexpr int labelRimWidth = 1;

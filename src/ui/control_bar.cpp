@@ -13,22 +13,22 @@ struct Button {
 };
 
 constexpr Button buttons[] = {
-    {ControlBarItemKind::Reverse, "Reverse"},
-    {ControlBarItemKind::Restore, "Restore"},
-    {ControlBarItemKind::Flip, "Flip"},
+    {ControlBarItemKind::Reverse, controlBarButtonLabels[0]},
+    {ControlBarItemKind::Restore, controlBarButtonLabels[1]},
+    {ControlBarItemKind::Flip, controlBarButtonLabels[2]},
 };
+static_assert(sizeof buttons / sizeof buttons[0] == sizeof controlBarButtonLabels / sizeof controlBarButtonLabels[0]);
 
-// Renders one item at x and, when it has an image, visits it and moves x past it.
-void layOutItem(const ControlBarItem& item, const std::string& text, const TextStyle& style, std::int64_t top,
-                std::int64_t& x, const ControlBarVisit& visit)
+// Renders one item and, when it has an image, places it in the row and visits it.
+void layOutItem(const ControlBarItem& item, const std::string& text, const TextStyle& style,
+                std::int64_t top, ControlBarRow& row, const ControlBarVisit& visit)
 {
     SDL_Surface* image = renderText(style, text);
     // A text that cannot be rendered takes no room; the items after it close the gap.
     if (image == nullptr) return;
-    const TextRect rect = {x, top, image->w, image->h};
+    const TextRect rect = {row.place(image->w), top, image->w, image->h};
     visit(item, rect, image);
     SDL_FreeSurface(image);
-    x += rect.w + controlBarGap;
 }
 
 }  // namespace
@@ -46,15 +46,15 @@ bool strictlyInside(const TextRect& rect, std::int64_t x, std::int64_t y)
 void walkControlBar(const Application& app, const ControlBarVisit& visit)
 {
     const std::int64_t top = controlBarTop(app);
-    std::int64_t x = controlBarFirstX;
+    ControlBarRow row;
     // The legend follows the column names, so reordering the axes never moves an entry.
     for (const auto& column : app.columns) {
         const std::string& name = column.first;
         const bool hidden = isColumnHidden(app, name);
-        layOutItem({ControlBarItemKind::Legend, name}, name, legendStyle(app, hidden), top, x, visit);
+        layOutItem({ControlBarItemKind::Legend, name}, name, legendStyle(app, hidden), top, row, visit);
     }
     for (const Button& button : buttons) {
-        layOutItem({button.kind, std::string()}, button.text, buttonStyle(app), top, x, visit);
+        layOutItem({button.kind, std::string()}, button.text, buttonStyle(app), top, row, visit);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/control_bar_layout.h"
+
 struct Application;
 
 // --- Control bar ---
@@ -33,9 +35,6 @@ struct TextRect {
 // What the layout walk hands each item: the item, its rectangle, and its image, freed after the visit.
 using ControlBarVisit = std::function<void(const ControlBarItem&, const TextRect&, SDL_Surface*)>;
 
-// x of the bar's first item, and the room between one item and the next.
-constexpr std::int64_t controlBarFirstX = 15;
-constexpr std::int64_t controlBarGap = 15;
 // Rows from the bar's top row down to the window's bottom.
 constexpr std::int64_t controlBarAboveBottom = 30;
 

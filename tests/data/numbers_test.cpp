@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "data/format.h"
+#include "expected_table.h"
 #include "fixture.h"
 
 namespace {
@@ -95,6 +97,35 @@ TEST(LeadingNumber, ReadsDigitsPointAndExponentAndIgnoresTheRest)
 {
     for (const NumberCase& c : numberCases) {
         EXPECT_EQ(leadingNumber(c.text), c.value) << "text \"" << c.text << "\"";
+    }
+}
+
+TEST(LeadingNumber, TellsHowManyBytesTheNumberTakes)
+{
+    const std::string zeros(400, '0');
+    struct Case {
+        std::string text;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"", 0}, {"x1", 0}, {"-1", 0}, {"+1", 0}, {".5", 0}, {" 1", 0},
+        {"0", 1}, {"42", 2}, {"1.", 2}, {"1.5", 3}, {"1.e5", 4}, {"1e3", 3}, {"1E+3", 4}, {"1e-3", 4},
+        {"2.5kg", 3}, {"12:30", 2}, {"19-Sep-03", 2}, {"2004-03-05", 4}, {"3.5%", 3}, {"1.2.3", 3},
+        {"7e", 1}, {"7e+", 1}, {"7e-x", 1}, {"1e3e4", 3}, {"0x1A", 1}, {"1_000", 1}, {"3 4", 1},
+        // The long way: an exponent, too many digits, beyond the range of doubles.
+        {"12.34e1x", 7}, {"12345678901234567890123", 23}, {"1e309", 5}, {"1e-400kg", 6},
+        {"1" + zeros + "e-10 m", 405}, {zeros + "5e400", 405},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        std::size_t length = 99;
+        const double value = leadingNumber(c.text, length);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(length, expectedNumberLength(c.text)) << "the rule the loader's tests read by";
+        EXPECT_EQ(leadingNumberLength(c.text), c.length) << "the length without the number";
+        const double alone = leadingNumber(c.text);
+        EXPECT_EQ(std::memcmp(&value, &alone, sizeof value), 0) << "the same number with or without its length";
+        EXPECT_EQ(isPlainNumber(c.text), c.length > 0 && c.length == c.text.size());
     }
 }
 

@@ -171,8 +171,8 @@ class InstalledLauncher(ViewerTestCase):
     def test_sample_without_a_file(self):
         code, errors, _ = self.run_launcher([], SAMPLE_COLUMNS)
         self.assertEqual(code, 0, errors)
-        # The sample's species column is categorical, which the table check tells.
-        self.assertIn(b'column "species" is categorical', errors)
+        # The sample's column of words is meant to be categorical: the table check has nothing to say.
+        self.assertNotIn(b'categorical', errors)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ import unittest
 
 import harness
 from harness import LaunchedViewer, ViewerTestCase
+from xserver import XServer
 from test_session import Findings, PlotSession
 
 FOLDER = "nájdené veci"
@@ -43,6 +44,60 @@ class LauncherFindings(Findings):
         for name in (SELECTION, PICTURE):
             self.assertEqual(os.stat(os.path.join(self.session.directory, name)).st_mode & 0o777,
                              0o666 & ~current_umask())
+
+
+class WindowFitsTheTable(unittest.TestCase):
+    """Without --size the launcher opens the window as wide as the table's control bar and axis names need, within
+    the display the X server tells: its work area, else its monitor; with --size, the size given."""
+
+    test_timeout = 300
+
+    def eighteen_columns(self):
+        path = os.path.join(os.environ["VINDRASOLEK_MATPLOTLIB_SAMPLES"], "percent_bachelors_degrees_women_usa.csv")
+        with open(path, "rb") as table:
+            return table.read()
+
+    def launched_width(self, screen, table, arguments=(), work_area=None):
+        """The launched window's width on an X screen of the size given, and what the launcher said."""
+        xserver = XServer(screen_size=screen)
+        self.addCleanup(xserver.stop)
+        if work_area is not None:
+            # As a window manager publishes it: x, y, width and height of the one desktop.
+            xserver.run([harness.required_tool("xprop"), "-root", "-format", "_NET_WORKAREA", "32c", "-set",
+                         "_NET_WORKAREA", ",".join(str(n) for n in work_area)])
+        viewer = LaunchedViewer(xserver, table, arguments=arguments)
+        self.addCleanup(viewer.close)
+        viewer.start().wait_window()
+        width = viewer.size[0]
+        viewer.park()
+        xserver.xdotool("key", "Escape")
+        self.assertEqual(viewer.wait_exit(), 0, viewer.output_text())
+        return width, viewer.output_text()
+
+    def test_widths_chosen_for_tables_and_displays(self):
+        wide = self.eighteen_columns()
+        narrow = b"sepalLength,sepalWidth,species\n5.1,3.5,setosa\n4.9,3.0,setosa\n"
+        # The 18 names need more than 2560 pixels to fit their spacing, the bar alone about 2300.
+        for label, screen, table, arguments, work_area, width in [
+            ("18 columns on a 2560-pixel monitor", (2560, 1440), wide, (), None, 2560),
+            ("18 columns in a work area narrower than the monitor", (2560, 1440), wide, (), (0, 0, 2400, 1400), 2400),
+            ("3 columns keep the default", (2560, 1440), narrow, (), None, 1000),
+            ("--size keeps the size given", (2560, 1440), wide, ("--size", "1200x400"), None, 1200),
+        ]:
+            with self.subTest(label):
+                seen, said = self.launched_width(screen, table, arguments, work_area)
+                self.assertEqual(seen, width)
+                self.assertNotIn("control bar", said)
+
+    def test_a_display_too_narrow_for_the_bar_is_taken_whole_and_told(self):
+        seen, said = self.launched_width((1920, 1080), self.eighteen_columns())
+        self.assertEqual(seen, 1920)
+        lines = [line for line in said.splitlines() if "control bar" in line]
+        self.assertEqual(len(lines), 1, said)
+        self.assertTrue(lines[0].startswith("vindrasolek: the control bar does not fit the display's 1920 pixels: "),
+                        lines[0])
+        self.assertIn('"Flip"', lines[0])
+        self.assertTrue(lines[0].endswith(" fall off the window's right edge"), lines[0])
 
 
 def current_umask():

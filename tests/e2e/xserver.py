@@ -128,14 +128,15 @@ def artifacts_dir():
 class XServer:
     """An Xvfb on a display number it picks itself, without a window manager."""
 
-    def __init__(self, backing_store=True):
+    def __init__(self, backing_store=True, screen_size=SCREEN_SIZE):
         """Without backing store and Composite (through which the server keeps windows' contents as well) the
-        server keeps no hidden part of a window: one uncovered is its client's to repaint."""
+        server keeps no hidden part of a window: one uncovered is its client's to repaint. The screen is
+        SCREEN_SIZE unless a test asks for another."""
         read_end, write_end = os.pipe()
         try:
             self.process = start_process(
                 [required_tool("Xvfb"), "-displayfd", str(write_end),
-                 "-screen", "0", f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24",
+                 "-screen", "0", f"{screen_size[0]}x{screen_size[1]}x24",
                  "-nolisten", "tcp", "-noreset", "-s", "0", "-ardelay", str(AUTOREPEAT_DELAY_MS)]
                 + ([] if backing_store else ["-bs", "-extension", "Composite"]),
                 pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

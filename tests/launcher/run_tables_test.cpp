@@ -81,10 +81,8 @@ TEST_F(LauncherRun, WithoutAFileOpensTheSampleNextToIt)
     EXPECT_EQ(end.exitCode, 0) << end.err;
     const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
     EXPECT_EQ(readFile(run + "/config.txt"), "1000 400\n" + fs::path(stagedSample).lexically_normal().string() + "\n");
-    // The sample's one categorical column is worth a note; nothing else is.
-    EXPECT_EQ(end.err,
-              "vindrasolek: column \"species\" is categorical because its value \"setosa\" at line 2 does not begin "
-              "with a digit: its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers\n");
+    // The sample's column of words is plainly meant to be categorical: nothing to note.
+    EXPECT_EQ(end.err, "");
 }
 
 TEST_F(LauncherRun, RefusesBeforeAnythingStarts)

@@ -137,7 +137,9 @@ TEST_F(LauncherRun, RefusesToStartWithoutADisplayAndNamesTheWindowSystem)
 
 TEST_F(LauncherRun, ClosedOrFullStandardDescriptorsNeverStopTheViewer)
 {
-    // The sample's categorical column gives the launcher something to say before the start.
+    // A column made categorical by one word among numbers gives the launcher something to say before the start.
+    writeFile("noted.csv", "v\n1\nNA\n");
+    const std::string noted = (fs::current_path() / "noted.csv").string();
     int readerGone[2];
     ASSERT_EQ(pipe(readerGone), 0);
     close(readerGone[0]);
@@ -157,6 +159,7 @@ TEST_F(LauncherRun, ClosedOrFullStandardDescriptorsNeverStopTheViewer)
         SCOPED_TRACE(c.label);
         fs::remove_all("state");
         Launch how;
+        how.arguments = {noted};
         how.stdinClosed = c.stdinClosed;
         how.stdoutTo = c.stdoutTo;
         how.stderrTo = c.stderrTo;
@@ -164,7 +167,7 @@ TEST_F(LauncherRun, ClosedOrFullStandardDescriptorsNeverStopTheViewer)
         EXPECT_EQ(end.exitCode, 0);
         const std::string run = onlyRunDirectory(inDirectory("state") + "/vindrasolek");
         // No message landed in a file that took the place of a closed descriptor.
-        EXPECT_EQ(readFile(run + "/config.txt"), "1000 400\n" + fs::path(stagedSample).lexically_normal().string() + "\n");
+        EXPECT_EQ(readFile(run + "/config.txt"), "1000 400\n" + noted + "\n");
         EXPECT_TRUE(startedUp(readFile(run + "/log.txt")));
     }
     // The pipe the launcher shared is still blocking.

@@ -4,8 +4,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sstream>
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,12 +39,29 @@ std::string summary(const TableFacts& facts)
     for (const CheckedColumn& c : facts.columns) {
         if (c.places > 1) text += " | duplicate " + c.name + "*" + std::to_string(c.places);
     }
-    text += finding("emptyFields", facts.emptyFields) + finding("short", facts.shortLines) +
-            finding("long", facts.longLines) + finding("quotedCommas", facts.quotedCommas);
+    text += finding("emptyFields", facts.emptyFields) + finding("emptyLast", facts.emptyLastFields) +
+            finding("short", facts.shortLines) + finding("long", facts.longLines) +
+            finding("quotedCommas", facts.quotedCommas);
     for (const CheckedColumn& c : facts.columns) {
-        if (c.firstOther.line == 0) continue;
-        text += " | categorical " + c.name + "@" + std::to_string(c.firstOther.line) + ":" + c.firstOther.text + " " +
-                std::to_string(c.digitValues) + "/" + std::to_string(c.values);
+        const std::string counts = std::to_string(c.digitValues) + "/" + std::to_string(c.values);
+        if (c.digitValues < c.values) {
+            text += " | categorical " + c.name + " " + counts;
+            if (c.numberLikeValues > 0) text += " numberLike=" + std::to_string(c.numberLikeValues);
+            for (const CountedExample& other : c.examples) {
+                text += " " + other.example.text + "@" + std::to_string(other.example.line) + "*" +
+                        std::to_string(other.count);
+            }
+        }
+        if (c.restValues > 0 && c.digitValues < c.values) text += " rest=" + std::to_string(c.restValues);
+        if (c.restValues > 0 && c.digitValues == c.values) {
+            std::ostringstream number;
+            number << c.restNumber;
+            text += " | rest " + c.name + " " + std::to_string(c.restValues) + "/" + std::to_string(c.values);
+            if (!c.examples.empty()) {
+                const TableExample& example = c.examples.front().example;
+                text += " " + example.text + "@" + std::to_string(example.line) + "=" + number.str();
+            }
+        }
     }
     return text;
 }
@@ -61,25 +80,30 @@ const TableCase tableCases[] = {
     {"a line of commas is no record", "a,b\n1,2\n,,\n", "header=2 records=1"},
     {"empty fields move values left", "p,q,s\n1,,3\n4,5,6\n7,,9\n", "header=3 records=3 | emptyFields=2@2"},
     {"a leading empty field", "a,b\n,1,2\n", "header=2 records=1 | emptyFields=1@2"},
+    {"an empty field beyond the last column moves nothing onto one", "a,b\n1,2,,3\n", "header=2 records=1 | long=1@2"},
+    {"an empty field that moves a value onto the last column", "a,b\n1,,3\n", "header=2 records=1 | emptyFields=1@2"},
     {"a trailing comma changes nothing", "a,b\n1,2,\n", "header=2 records=1"},
     {"fewer fields", "a,b,c\n1,2,3\n1,2\n4,5\n", "header=3 records=3 | short=2@3"},
-    {"fewer fields, ended by a comma", "a,b,c\n1,2,\n", "header=3 records=1 | short=1@2"},
+    {"fewer fields, ended by a comma: empty last fields", "a,b,c\n1,2,\n", "header=3 records=1 | emptyLast=1@2"},
+    {"empty last fields and an empty one before", "a,b,c,d\n1,,2,,\n", "header=4 records=1 | emptyFields=1@2"},
+    {"an empty last field of a line as long as the header", "a,b\n1,2,,\n", "header=2 records=1"},
     {"more fields", "a,b\n1,2,3\n4,5\n6,7,8,9\n", "header=2 records=3 | long=2@2"},
     {"a minus sign makes a column categorical", "n,m\n1,x\n-5,y\n2,z\n",
-     "header=2 records=3 | categorical n@3:-5 2/3 | categorical m@2:x 0/3"},
+     "header=2 records=3 | categorical n 2/3 numberLike=1 -5@3*1 | categorical m 0/3 x@2*1"},
     {"NA, a blank, a date in words", "v,w,d\n1,2,2024-01-05\nNA, 3,Jan 5\n",
-     "header=3 records=2 | categorical v@3:NA 1/2 | categorical w@3: 3 1/2 | categorical d@3:Jan 5 1/2"},
+     "header=3 records=2 | categorical v 1/2 NA@3*1 | categorical w 1/2 numberLike=1  3@3*1 | categorical d 1/2 Jan 5@3*1 "
+     "rest=1"},
     {"a quoted field holding a comma", "name,v\n\"Smith, J\",1\n\"a\",2\n",
-     "header=2 records=2 | long=1@2 | quotedCommas=1@2 | categorical name@2:\"Smith 0/2 | categorical v@2: J\" 1/2"},
-    {"quotes without a comma", "a\n\"1\"\n", "header=1 records=1 | categorical a@2:\"1\" 0/1"},
+     "header=2 records=2 | long=1@2 | quotedCommas=1@2 | categorical name 0/2 \"Smith@2*1 | categorical v 1/2  J\"@2*1"},
+    {"quotes without a comma", "a\n\"1\"\n", "header=1 records=1 | categorical a 0/1 \"1\"@2*1"},
     {"a byte-order mark", "\xEF\xBB\xBF" "a,b\n1,2\n", "header=2 records=1 | bom"},
-    {"semicolons", "a;b;c\n1;2;3\n", "header=1 records=1 | separator=;"},
-    {"tabs", "a\tb\n1\t2\n", "header=1 records=1 | separator=tab"},
+    {"semicolons", "a;b;c\n1;2;3\n", "header=1 records=1 | separator=; | rest a;b;c 1/1 1;2;3@2=1"},
+    {"tabs", "a\tb\n1\t2\n", "header=1 records=1 | separator=tab | rest a\tb 1/1 1\t2@2=1"},
     {"a semicolon beside commas is a text", "a;b,c\n1,2\n", "header=2 records=1"},
     {"one column", "a\n1\n", "header=1 records=1"},
     {"a duplicate name", "x,y,x\n1,2,3\n", "header=3 records=1 | duplicate x*2"},
     {"a duplicate name takes the values of both places", "k,k\n1,x\n",
-     "header=2 records=1 | duplicate k*2 | categorical k@2:x 1/2"},
+     "header=2 records=1 | duplicate k*2 | categorical k 1/2 x@2*1"},
     {"names differ by a blank", "x, x\n1,2\n", "header=2 records=1"},
     {"empty file", "", "empty"},
     {"header only", "a,b\n", "header=2 records=0 | headerOnly"},
@@ -89,13 +113,26 @@ const TableCase tableCases[] = {
     {"an empty header field", "a,,b\n1,2\n", "header=2 records=1 | emptyFields=1@1"},
     // Commas are searched eight bytes at a time: fields across and at the ends of those words.
     {"long fields across eight-byte words", "alpha,beta,gamma,delta,epsilon\n1234567,12345678,,123456789,x,\n",
-     "header=5 records=1 | emptyFields=1@2 | categorical delta@2:x 0/1"},
+     "header=5 records=1 | emptyFields=1@2 | categorical delta 0/1 x@2*1"},
     {"commas at the ends of words", "abcdefg,bcdefgh,cdefghi\n1234567,1234567,,,,,,,,\n1234567,1234567,123456z\n",
-     "header=3 records=2 | short=1@2"},
+     "header=3 records=2 | emptyLast=1@2 | rest cdefghi 1/1 123456z@3=123456"},
     {"a quoted comma in a long line", "aaaaaaaaaaaa,bbbbbbbbbbbbbbb\n\"Doe, Jane Elizabeth\",12345678901234\n",
-     "header=2 records=1 | long=1@2 | quotedCommas=1@2 | categorical aaaaaaaaaaaa@2:\"Doe 0/1 | categorical "
-     "bbbbbbbbbbbbbbb@2: Jane Elizabeth\" 0/1"},
+     "header=2 records=1 | long=1@2 | quotedCommas=1@2 | categorical aaaaaaaaaaaa 0/1 \"Doe@2*1 | categorical "
+     "bbbbbbbbbbbbbbb 0/1  Jane Elizabeth\"@2*1"},
     {"carriage returns alone end no line", "a,b\r1,2\r", "header=3 records=0 | headerOnly"},
+    // Values read by their leading number, and the values that make a column categorical.
+    {"dates, times and units are read by their numbers", "d,t,w\n19-Sep-03,12:30,12kg\n2004-03-05,9:05,7\n",
+     "header=3 records=2 | rest d 2/2 19-Sep-03@2=19 | rest t 2/2 12:30@2=12 | rest w 1/2 12kg@2=12"},
+    {"plain numbers of every form are no note", "a\n1\n1.\n1.5\n1e3\n1.E-3\n007\n", "header=1 records=6"},
+    {"the same text counted, more values than are named",
+     "v\n1\nNA\n2\n-1.5\nNA\n3\n?\n4\nn/a\n5\n6\n",
+     "header=1 records=11 | categorical v 6/11 numberLike=1 NA@3*2 -1.5@5*1 ?@8*1"},
+    {"a column of words names its first word only", "s,n\nsetosa,1\nvirginica,2\nsetosa,3\n",
+     "header=2 records=3 | categorical s 0/3 setosa@2*2"},
+    {"a repeated name's places are one column in line order", "k,k\n1x,2\n3,4y\n",
+     "header=2 records=2 | duplicate k*2 | rest k 2/4 1x@2=1"},
+    {"a column that turns categorical is not read by numbers", "a\n1kg\nx\n",
+     "header=1 records=2 | categorical a 1/2 x@3*1 rest=1"},
 };
 
 }  // namespace
@@ -129,18 +166,42 @@ TEST(TableCheck, DescribesEachFindingInPlainWords)
           "last column"}},
         {"a mixed column",
          "v\n1\n2\nNA\n",
-         {"column \"v\" is categorical because its value \"NA\" at line 4 does not begin with a digit (1 of its 3 "
-          "values do not): its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers"}},
+         {"column \"v\" is categorical because of \"NA\" (1 value); the others are numbers"}},
+        {"values that make a column categorical, named and counted",
+         "bill_length_mm\n39.1\nNA\n-1.5\n40.3\nNA\n",
+         {"column \"bill_length_mm\" is categorical because of \"NA\" (2 values) and \"-1.5\" (1); the others are "
+          "numbers"}},
+        {"more values than are named",
+         "v\n1\nNA\n2\n?\n3\nn/a\n4\n-\n5\nNA\n",
+         {"column \"v\" is categorical because of \"NA\" (2 values), \"?\" (1), \"n/a\" (1) and 1 more value that "
+          "does not begin with a digit; the others are numbers"}},
+        {"negative numbers alone", "t\n-1\n-2\n",
+         {"column \"t\" is categorical because of \"-1\" (1 value) and \"-2\" (1)"}},
+        {"numbers after a blank, as after a comma and a blank", "a, b\n1, 2\n3, 4\n",
+         {"column \" b\" is categorical because of \" 2\" (1 value) and \" 4\" (1)"}},
+        {"dates among words", "when\nDate\n1990-01-01\n1990-02-01\n",
+         {"column \"when\" is categorical because of \"Date\" (1 value); the others begin with a digit"}},
+        {"a column of words is meant to be categorical", "species,n\nsetosa,1\nvirginica,2\n", {}},
         {"a long value is cut at a character",
-         "t\n" + std::string(39, 'x') + "ľ and more\n",
-         {"column \"t\" is categorical because its value \"" + std::string(39, 'x') +
-          "...\" at line 2 does not begin with a digit: its texts are coded 0, 1, 2 ... in order of first "
-          "appearance, not read as numbers"}},
+         "t\n1\n" + std::string(39, 'x') + "ľ and more\n",
+         {"column \"t\" is categorical because of \"" + std::string(39, 'x') +
+          "...\" (1 value); the others are numbers"}},
+        {"a date, a time, a unit, read by their leading numbers", "Date,At,Mass\n19-Sep-03,12:30,12kg\n20-Sep-03,9:15,7\n",
+         {"column \"Date\" is read by each value's leading number: \"19-Sep-03\" reads as 19 (2 of 2 values); as dates "
+          "or times they sort by their first number",
+          "column \"At\" is read by each value's leading number: \"12:30\" reads as 12 (2 of 2 values); as dates or "
+          "times they sort by their first number",
+          "column \"Mass\" is read by each value's leading number: \"12kg\" reads as 12 (1 of 2 values)"}},
+        {"an empty last field",
+         "Name,Age,Note,Extra\nCid,7.25,NA,\nAda,8,ok,x\n",
+         {"1 line ends with empty fields, the first at line 2: the viewer drops empty fields, so those columns get no "
+          "value from them and their later values move up to earlier records"}},
         {"byte-order mark, semicolons", "\xEF\xBB\xBF" "a;b\n1;2\n",
          {"the file begins with a UTF-8 byte-order mark: the viewer keeps its three bytes as the start of the first "
           "column name",
           "the header is one single field holding semicolons: the viewer separates fields by commas only, so the "
-          "whole table is one column"}},
+          "whole table is one column",
+          "column \"\xEF\xBB\xBF" "a;b\" is read by each value's leading number: \"1;2\" reads as 1 (1 of 1 value)"}},
         {"duplicate and header only", "d,d,e",
          {"the column name \"d\" stands 2 times in the header: the viewer makes one column of it, with one axis per "
           "place, and that column takes the values of all 2 places",
@@ -149,11 +210,7 @@ TEST(TableCheck, DescribesEachFindingInPlainWords)
         {"no names", "\n1\n", {"line 1 holds no column names: the viewer will show no columns and ignore every record"}},
         {"quoted comma", "a,b,c\n\"x,y\",1\n",
          {"1 line has a quoted field holding a comma, the first at line 2: the viewer knows no quoting, so the comma "
-          "splits the field and the quotes stay in the values",
-          "column \"a\" is categorical because its value \"\"x\" at line 2 does not begin with a digit: its texts are "
-          "coded 0, 1, 2 ... in order of first appearance, not read as numbers",
-          "column \"b\" is categorical because its value \"y\"\" at line 2 does not begin with a digit: its texts are "
-          "coded 0, 1, 2 ... in order of first appearance, not read as numbers"}},
+          "splits the field and the quotes stay in the values"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -201,16 +258,80 @@ TEST_F(TableCheckFile, SaysWhyAFileCannotBeChecked)
     }
 }
 
+TEST(TableCheck, NamesValuesReadByTheirLeadingNumberAsTheLoaderReadsThem)
+{
+    struct Case {
+        const char* label;
+        std::string bytes;
+        // The line of the one column, empty when it gets none.
+        std::string line;
+    };
+    const std::string prefix = "column \"v\" is read by each value's leading number: ";
+    const std::string dateHint = "; as dates or times they sort by their first number";
+    const Case cases[] = {
+        {"a day, a month's name, a year", "v\n19-Sep-03\n22-Sep-03\n",
+         prefix + "\"19-Sep-03\" reads as 19 (2 of 2 values)" + dateHint},
+        {"year first", "v\n2004-03-05\n2004-03-08\n",
+         prefix + "\"2004-03-05\" reads as 2004 (2 of 2 values)" + dateHint},
+        {"month, day and year with slashes", "v\n03/05/2004\n12/31/2003\n",
+         prefix + "\"03/05/2004\" reads as 3 (2 of 2 values)" + dateHint},
+        {"a date with points reads its day and month as a fraction", "v\n05.03.2004\n",
+         prefix + "\"05.03.2004\" reads as 5.03 (1 of 1 value)"},
+        {"times", "v\n12:30\n09:05:59\n7\n", prefix + "\"12:30\" reads as 12 (2 of 3 values)" + dateHint},
+        {"units, with and without a blank", "v\n12kg\n2.5 m\n3\n", prefix + "\"12kg\" reads as 12 (2 of 3 values)"},
+        {"percent", "v\n3.5%\n10%\n", prefix + "\"3.5%\" reads as 3.5 (2 of 2 values)"},
+        {"a thousands separator of points", "v\n1.234.567\n", prefix + "\"1.234.567\" reads as 1.234 (1 of 1 value)"},
+        {"a thousands separator of blanks", "v\n1 234\n", prefix + "\"1 234\" reads as 1 (1 of 1 value)"},
+        {"an exponent with a unit after it", "v\n1.5E+3kg\n", prefix + "\"1.5E+3kg\" reads as 1500 (1 of 1 value)"},
+        {"an e without digits is no exponent", "v\n2e\n7e-x\n", prefix + "\"2e\" reads as 2 (2 of 2 values)"},
+        {"hexadecimal", "v\n0x1A\n0xff\n", prefix + "\"0x1A\" reads as 0 (2 of 2 values)"},
+        {"beyond the range of doubles", "v\n1e999x\n",
+         prefix + "\"1e999x\" reads as 1.7976931348623157e+308 (1 of 1 value)"},
+        {"a version number", "v\n1.2.3\n", prefix + "\"1.2.3\" reads as 1.2 (1 of 1 value)"},
+        {"exponents and points read whole", "v\n1e5\n1.\n2.5E-3\n007\n", ""},
+        {"a leading plus makes the column categorical", "v\n+5\n6\n",
+         "column \"v\" is categorical because of \"+5\" (1 value); the others are numbers"},
+        {"a comma as thousands separator splits the value", "v\n1,234\n",
+         "1 line has more fields than the header's 1, the first at line 2: the viewer drops the values after the "
+         "last column"},
+    };
+    Application app;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<std::string> lines = describeTable(checkTable(c.bytes));
+        EXPECT_EQ(lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+        if (lines.size() != 1 || lines[0].find(" reads as ") == std::string::npos) continue;
+        // The number shown is the loader's value of the first value with more after its number, and the count
+        // is the loader's count of them.
+        clearDataset(app);
+        parseDataFile(app, c.bytes);
+        const CellList& cells = app.columns.at("v");
+        std::size_t rest = 0;
+        const Cell* first = nullptr;
+        for (const Cell& cell : cells) {
+            if (isPlainNumber(cell.text)) continue;
+            ++rest;
+            if (first == nullptr) first = &cell;
+        }
+        ASSERT_NE(first, nullptr);
+        const std::size_t at = lines[0].find(" reads as ") + 10;
+        EXPECT_EQ(std::strtod(lines[0].c_str() + at, nullptr), first->value);
+        EXPECT_NE(lines[0].find(" (" + std::to_string(rest) + " of " + std::to_string(cells.size()) + " value"),
+                  std::string::npos);
+    }
+}
+
 TEST(TableCheck, PrintsTheFilesBytesOnlyAsTerminalSafeText)
 {
-    // A name that retitles the terminal, a value that clears it, a value whose NUL would cut a C string.
-    const std::string bytes = std::string("\x1B]0;owned\x07,n,w\n") + "x\x1B[2J,1," + std::string("v\0tail", 6) + "\n";
+    // A name that retitles the terminal, a value that clears it, a value whose NUL would cut a C string, a
+    // number followed by a bell.
+    const std::string bytes = std::string("\x1B]0;owned\x07,n,w,r\n") + "x\x1B[2J,1," + std::string("v\0tail", 6) +
+                              ",5\x07m\n1,2,3,4\n";
     const std::vector<std::string> lines = describeTable(checkTable(bytes));
     const std::vector<std::string> expected = {
-        "column \"\\x1B]0;owned\\x07\" is categorical because its value \"x\\x1B[2J\" at line 2 does not begin "
-        "with a digit: its texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers",
-        "column \"w\" is categorical because its value \"v\\x00tail\" at line 2 does not begin with a digit: its "
-        "texts are coded 0, 1, 2 ... in order of first appearance, not read as numbers",
+        "column \"\\x1B]0;owned\\x07\" is categorical because of \"x\\x1B[2J\" (1 value); the others are numbers",
+        "column \"w\" is categorical because of \"v\\x00tail\" (1 value); the others are numbers",
+        "column \"r\" is read by each value's leading number: \"5\\x07m\" reads as 5 (1 of 2 values)",
     };
     EXPECT_EQ(lines, expected);
     for (const std::string& line : lines) {
@@ -220,23 +341,29 @@ TEST(TableCheck, PrintsTheFilesBytesOnlyAsTerminalSafeText)
 
 TEST(TableCheck, AWideTableIsSummarisedInAFewLines)
 {
-    // 100,000 categorical columns and 7 names given twice: the first few are named, the rest counted.
+    // 100,000 columns made categorical by a word among numbers, and 7 names given twice whose values have a
+    // unit: the first few of each are named, the rest counted.
     std::string header;
-    std::string record;
+    std::string records[2];
     for (int i = 0; i < 100000; ++i) {
         header += "c" + std::to_string(i) + ",";
-        record += "x,";
+        records[0] += "x,";
+        records[1] += "1,";
     }
     for (int i = 0; i < 7; ++i) {
         header += "r" + std::to_string(i) + ",r" + std::to_string(i) + ",";
-        record += "y,y,";
+        records[0] += "3kg,4,";
+        records[1] += "5,6,";
     }
-    const std::vector<std::string> lines = describeTable(checkTable(header + "\n" + record + "\n"));
-    ASSERT_EQ(lines.size(), 2 * (describedColumns + 1));
+    const std::vector<std::string> lines = describeTable(checkTable(header + "\n" + records[0] + "\n" + records[1] + "\n"));
+    ASSERT_EQ(lines.size(), 3 * (describedColumns + 1));
     EXPECT_EQ(lines[0].substr(0, 25), "the column name \"r0\" stan");
     EXPECT_EQ(lines[describedColumns], "and the names of 2 more columns stand more than once in the header");
-    EXPECT_EQ(lines[describedColumns + 1].substr(0, 40), "column \"c0\" is categorical because its v");
-    EXPECT_EQ(lines.back(), "and 100002 more columns are categorical as well");
+    EXPECT_EQ(lines[describedColumns + 1], "column \"c0\" is categorical because of \"x\" (1 value); the others are numbers");
+    EXPECT_EQ(lines[2 * describedColumns + 1], "and 99995 more columns are categorical as well");
+    EXPECT_EQ(lines[2 * describedColumns + 2],
+              "column \"r0\" is read by each value's leading number: \"3kg\" reads as 3 (1 of 4 values)");
+    EXPECT_EQ(lines.back(), "and 2 more columns are read by their values' leading numbers as well");
 }
 
 namespace {
@@ -300,16 +427,19 @@ TEST_F(TableCheckFile, MemoryIsFixedWhateverTheLengthOfALine)
         std::string start;
         std::string report;
     };
-    // Files of one gigabyte, mostly a hole that reads as NUL bytes.
+    // Files of one gigabyte, mostly a hole that reads as NUL bytes: the rest of a header or a value.
     const std::string nuls = "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00";
     const std::string forty = nuls + nuls + nuls + nuls;
+    const std::string thirtyNine = forty.substr(4);
     const Case cases[] = {
         {"a header of one gigabyte-long name", "",
          "header=1 records=0\nthe file has a header but no records: the axes will have nothing to show\n"},
-        {"one record of one gigabyte-long value", "a\n",
-         "header=1 records=1\ncolumn \"a\" is categorical because its value \"" + forty +
-             "...\" at line 2 does not begin with a digit: its texts are coded 0, 1, 2 ... in order of first "
-             "appearance, not read as numbers\n"},
+        {"one record of one gigabyte-long value among numbers", "a\n1\n2\n",
+         "header=1 records=3\ncolumn \"a\" is categorical because of \"" + forty +
+             "...\" (1 value); the others are numbers\n"},
+        {"one gigabyte-long value after its leading number", "a\n1",
+         "header=1 records=1\ncolumn \"a\" is read by each value's leading number: \"1" + thirtyNine +
+             "...\" reads as 1 (1 of 1 value)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -342,12 +472,49 @@ TEST(TableCheckFiles, ReadsFilesWhoseSizeSaysNothingToTheirEnd)
     }
 }
 
+TEST(TableCheckFiles, RealTablesGetANoteForEveryColumnReadDifferentlyAndNothingElse)
+{
+    // Worked out by hand from the files: which columns the viewer reads other than their texts say.
+    const std::string samples = VINDRASOLEK_MATPLOTLIB_SAMPLES;
+    struct Case {
+        std::string path;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Dates of the form 19-Sep-03, every other column plain numbers.
+        {samples + "/msft.csv",
+         {"column \"Date\" is read by each value's leading number: \"19-Sep-03\" reads as 19 (65 of 65 values); as "
+          "dates or times they sort by their first number"}},
+        // 18 columns of plain numbers.
+        {samples + "/percent_bachelors_degrees_women_usa.csv", {}},
+        // A comment line is the header, so the table is one column: the names line and ISO dates.
+        {samples + "/Stocks.csv",
+         {"392 lines have more fields than the header's 1, the first at line 2: the viewer drops the values after "
+          "the last column",
+          "column \"# Data source: https://finance.yahoo.com\" is categorical because of \"Date\" (1 value); the "
+          "others begin with a digit"}},
+        // Numbers separated by blanks: one column whose values begin with a blank, but the last.
+        {samples + "/data_x_x2_x3.csv",
+         {"column \" 0   0    0\" is categorical because of \" 1   1    1\" (1 value), \" 2   4    8\" (1), \" 3   9   "
+          "27\" (1) and 6 more values that do not begin with a digit; the others begin with a digit"}},
+        // Four columns of plain numbers and one of words, plainly meant to be categorical.
+        {std::string(VINDRASOLEK_SOURCE_DIR) + "/examples/iris.csv", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TableFacts facts;
+        std::string error;
+        ASSERT_TRUE(checkTableFile(c.path, facts, error)) << error;
+        EXPECT_EQ(describeTable(facts), c.lines);
+    }
+}
+
 namespace {
 
 // Tables of random bytes from the few that matter to the format, a header of a few names included.
 std::vector<std::string> randomTables(std::size_t count)
 {
-    const char alphabet[] = {',', ',', '\n', '\n', '\r', 'a', 'b', '1', '2', '"', ' ', '-', '.', 'e'};
+    const char alphabet[] = {',', ',', '\n', '\n', '\r', 'a', 'b', '1', '2', '"', ' ', '-', '.', 'e', '\0', 'k'};
     std::vector<std::string> tables;
     std::uint64_t state = 2024;
     const auto next = [&state](std::uint64_t bound) {
@@ -440,4 +607,57 @@ TEST_F(TableCheckFile, TheLauncherSaysInOneLineThatAPipeIsNotChecked)
     ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
     EXPECT_EQ(readFile("err.txt"),
               "vindrasolek: " + pipe + " is not a regular file (a pipe or a terminal), so it is not checked\n");
+}
+
+TEST_F(TableCheckFile, ARefusalOfTheSurroundingsIsTheOnlyLineTheNotesComeBeforeTheWindow)
+{
+    // A table the check has a note on.
+    writeFile("noted.csv", "v\n1\nNA\n");
+    const std::string noted = (std::filesystem::current_path() / "noted.csv").string();
+    const std::string note = "vindrasolek: column \"v\" is categorical because of \"NA\" (1 value); the others are numbers\n";
+    struct Case {
+        const char* label;
+        // Variables set for the launcher (a null value unsets one).
+        std::vector<std::pair<const char*, const char*>> environment;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no display", {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}}, 1,
+         "vindrasolek: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are not set\n"},
+        {"no place for the run directory", {{"XDG_STATE_HOME", "relative"}, {"HOME", "relative"}}, 1,
+         "vindrasolek: no place for the run directory: HOME is not an absolute path and XDG_STATE_HOME is unset, "
+         "empty or relative\n"},
+        // The viewer fails at once on a driver SDL does not know, after the note.
+        {"the notes come right before the viewer starts", {{"SDL_VIDEODRIVER", "none-such"}}, 1, note},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const pid_t launcher = fork();
+        if (launcher == 0) {
+            const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, STDERR_FILENO);
+            setenv("XDG_STATE_HOME", (std::filesystem::current_path() / "state").c_str(), 1);
+            for (const auto& [name, value] : c.environment) {
+                if (value == nullptr) {
+                    unsetenv(name);
+                } else {
+                    setenv(name, value, 1);
+                }
+            }
+            execl(VINDRASOLEK_LAUNCHER, VINDRASOLEK_LAUNCHER, noted.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(launcher, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        const std::string err = readFile("err.txt");
+        // A viewer that failed is told of after the note, with its log.
+        EXPECT_EQ(err.substr(0, c.err.size()), c.err);
+        if (c.err != note) {
+            EXPECT_EQ(err, c.err);
+        }
+    }
 }

@@ -12,6 +12,65 @@
 #include "expected_table.h"
 #include "launcher.h"
 
+// The first way what the check says of a column's values differs from the loaded cells: the values that
+// look like numbers without a digit first, the values with more than their leading number; in a
+// categorical column the values it names, the first of them the first that does not begin with a digit,
+// and their counts; in a numeric one its example of a value with more, read as the loader read it.
+inline std::string valuesDifference(const CheckedColumn& checked, const CellList& cells,
+                                    std::pmr::memory_resource* memory)
+{
+    std::size_t numberLikeValues = 0;
+    std::size_t restValues = 0;
+    const Cell* firstOther = nullptr;
+    bool exampleFound = false;
+    for (const Cell& cell : cells) {
+        const std::size_t solid = cell.text.find_first_not_of(" \t");
+        const char first = solid == std::string::npos ? '\0' : cell.text[solid];
+        const bool numberLike = (first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.';
+        numberLikeValues += numberLike && !beginsWithDigit(cell.text) ? 1 : 0;
+        if (firstOther == nullptr && !beginsWithDigit(cell.text)) firstOther = &cell;
+        if (beginsWithDigit(cell.text) && expectedNumberLength(cell.text) != cell.text.size()) {
+            ++restValues;
+            exampleFound = exampleFound || (!checked.examples.empty() &&
+                                            sameText(checked.examples.front().example.text,
+                                                     std::string_view(cell.text).substr(0, keptBytes)) &&
+                                            cell.value == checked.restNumber);
+        }
+    }
+    if (checked.numberLikeValues != numberLikeValues) {
+        return "the check counts " + std::to_string(checked.numberLikeValues) + " values like numbers, the loader " +
+               std::to_string(numberLikeValues);
+    }
+    if (checked.restValues != restValues) {
+        return "the check counts " + std::to_string(checked.restValues) +
+               " values with more than a number, the loader " + std::to_string(restValues);
+    }
+    if (firstOther != nullptr) {
+        if (checked.examples.empty() || checked.examples.size() > namedValues ||
+            !sameText(checked.examples.front().example.text, std::string_view(firstOther->text).substr(0, keptBytes))) {
+            return "the check names another first value than " + firstOther->text.substr(0, keptBytes);
+        }
+        // A named value is one of the texts that begin with its kept bytes; their counts.
+        for (const CountedExample& other : checked.examples) {
+            std::pmr::map<std::string_view, std::size_t, TextLess> counts(memory);
+            for (const Cell& cell : cells) {
+                if (sameText(std::string_view(cell.text).substr(0, keptBytes), other.example.text)) ++counts[cell.text];
+            }
+            bool found = false;
+            for (const auto& entry : counts) found = found || entry.second == other.count;
+            if (!found) {
+                return "no text beginning with " + other.example.text + " stands " + std::to_string(other.count) +
+                       " times";
+            }
+        }
+        return "";
+    }
+    if (checked.examples.size() > 1 || (!checked.examples.empty() && !exampleFound)) {
+        return "the example " + checked.examples.front().example.text + " read as its number is no cell of the loader";
+    }
+    return "";
+}
+
 // The first way the check's facts differ from the loaded table: the header's fields, every column's name,
 // places, kind, values and values beginning with a digit (which show every dropped or shifted field), and,
 // when no name repeats, the records. Empty when they agree. Texts are compared as sameText does, and the
@@ -50,12 +109,14 @@ inline std::string checkDifference(const Application& app, const TableFacts& fac
         };
         if (!sameText(checked.name, name.substr(0, keptBytes))) return fault("the check keeps the name " + checked.name);
         if (checked.places != column.places) return fault("the check counts " + std::to_string(checked.places) + " places");
-        if ((checked.firstOther.line != 0) != isCategorical(cells)) return fault("the kinds differ");
+        if ((checked.digitValues < checked.values) != isCategorical(cells)) return fault("the kinds differ");
         if (checked.values != cells.size() || checked.digitValues != digitValues) {
             return fault("the check counts " + std::to_string(checked.values) + " values (" +
                          std::to_string(checked.digitValues) + " with a digit first), the loader " +
                          std::to_string(cells.size()) + " (" + std::to_string(digitValues) + ")");
         }
+        const std::string valuesFault = valuesDifference(checked, cells, memory);
+        if (!valuesFault.empty()) return fault(valuesFault);
     }
     if (distinct == app.axes.size() && facts.records != recordCount(app)) {
         return "the check counts " + std::to_string(facts.records) + " records, the loader " +

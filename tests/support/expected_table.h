@@ -66,11 +66,12 @@ inline std::vector<std::string_view> expectedFields(std::string_view text, char 
     return fields;
 }
 
-// The decimal number a text begins with (digits, optionally a point and digits, optionally e or E, a sign
-// and at least one digit), as the C++ library reads it in the classic locale: too large gives the largest double.
-inline double expectedNumber(std::string_view text)
+// How many bytes the decimal number a text begins with takes: digits, optionally a point and digits,
+// optionally e or E, a sign and at least one digit; 0 without a first digit.
+inline std::size_t expectedNumberLength(std::string_view text)
 {
     const auto digitAt = [&text](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    if (!digitAt(0)) return 0;
     std::size_t i = 0;
     while (digitAt(i)) ++i;
     if (i < text.size() && text[i] == '.') {
@@ -84,6 +85,14 @@ inline double expectedNumber(std::string_view text)
             i = j;
         }
     }
+    return i;
+}
+
+// The decimal number a text begins with, as the C++ library reads it in the classic locale: too large gives
+// the largest double.
+inline double expectedNumber(std::string_view text)
+{
+    const std::size_t i = expectedNumberLength(text);
     double value = 0.0;
     if (std::from_chars(text.data(), text.data() + i, value).ec != std::errc::result_out_of_range) return value;
     // Beyond the range of doubles, where a stream tells too large from too small.
