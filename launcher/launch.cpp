@@ -229,8 +229,8 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     int code = failedCode;
     ViewerEnd end;
     const std::vector<std::string> environment =
-        findingsEnvironment(viewerEnvironment(processEnvironment(), usableProcessors()),
-                            !options.selectionFile.empty(), !options.pictureFile.empty());
+        findingsEnvironment(viewerEnvironment(processEnvironment(), usableProcessors()), !options.selectionFile.empty(),
+                            !options.pictureFile.empty());
     std::uint32_t width = options.width;
     std::string offEdge;
     if (!options.sizeGiven) width = fittedWindowWidth(dataPath, font, viewerDisplayWidth(environment), offEdge);

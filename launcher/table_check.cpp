@@ -276,12 +276,12 @@ std::string namedOthers(const CheckedColumn& column)
         named += other.count;
         const bool last = i + 1 == column.examples.size() && named == others;
         if (i > 0) text += last ? " and " : ", ";
-        text += quoted(other.example.text) + " (" + (i == 0 ? plural(other.count, "value", "values")
-                                                              : std::to_string(other.count)) + ")";
+        text += quoted(other.example.text) + " (" +
+                (i == 0 ? plural(other.count, "value", "values") : std::to_string(other.count)) + ")";
     }
     if (named < others) {
-        text += " and " + plural(others - named, "more value that does", "more values that do") +
-                " not begin with a digit";
+        text +=
+            " and " + plural(others - named, "more value that does", "more values that do") + " not begin with a digit";
     }
     if (column.digitValues > 0) {
         text += column.restValues == 0 ? "; the others are numbers" : "; the others begin with a digit";

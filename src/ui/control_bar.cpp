@@ -20,8 +20,8 @@ constexpr Button buttons[] = {
 static_assert(sizeof buttons / sizeof buttons[0] == sizeof controlBarButtonLabels / sizeof controlBarButtonLabels[0]);
 
 // Renders one item and, when it has an image, places it in the row and visits it.
-void layOutItem(const ControlBarItem& item, const std::string& text, const TextStyle& style,
-                std::int64_t top, ControlBarRow& row, const ControlBarVisit& visit)
+void layOutItem(const ControlBarItem& item, const std::string& text, const TextStyle& style, std::int64_t top,
+                ControlBarRow& row, const ControlBarVisit& visit)
 {
     SDL_Surface* image = renderText(style, text);
     // A text that cannot be rendered takes no room; the items after it close the gap.
