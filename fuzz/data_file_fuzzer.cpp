@@ -29,17 +29,9 @@ __attribute__((no_sanitize("coverage"))) void parse(Application& app, std::strin
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void fuzzOneTable(Application& app, std::string_view bytes)
 {
-    fuzzApplication();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    return fuzzTable(data, size, [](Application& app, std::string_view bytes) {
-        parse(app, bytes);
-        const std::string difference = differenceFromTheRules(app, bytes);
-        require(difference.empty(), "the table:", difference);
-    });
+    parse(app, bytes);
+    const std::string difference = differenceFromTheRules(app, bytes);
+    require(difference.empty(), "the table:", difference);
 }

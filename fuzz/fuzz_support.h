@@ -68,6 +68,10 @@ inline Application& fuzzApplication()
     return *app;
 }
 
+// What a table target does with one input on the fuzzer's Application; table_target.cpp calls it for
+// every input of the data file and table check targets.
+void fuzzOneTable(Application& app, std::string_view bytes);
+
 // Runs one input through run(app, bytes) on the fuzzer's Application, then empties its table: what an input
 // allocates is freed within it, or libFuzzer takes the kept table for a leak. The bytes are the input's own,
 // which libFuzzer holds in a buffer of exactly their size.

@@ -29,18 +29,10 @@ __attribute__((no_sanitize("coverage"))) TableFacts check(std::string_view bytes
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+void fuzzOneTable(Application& app, std::string_view bytes)
 {
-    fuzzApplication();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    return fuzzTable(data, size, [](Application& app, std::string_view bytes) {
-        parseDataFile(app, bytes);
-        const TableFacts facts = check(bytes);
-        const std::string disagreement = differenceFromTheCheck(app, facts);
-        require(disagreement.empty(), "the table check:", disagreement);
-    });
+    parseDataFile(app, bytes);
+    const TableFacts facts = check(bytes);
+    const std::string disagreement = differenceFromTheCheck(app, facts);
+    require(disagreement.empty(), "the table check:", disagreement);
 }
