@@ -45,26 +45,6 @@ ShownAxis resolveAxis(const Application& app, std::size_t index, std::int64_t x)
             x};
 }
 
-FramePlan planFrame(const Application& app)
-{
-    FramePlan frame;
-    frame.passing = recordsPassing(app);
-    for (const ShownAxisPlace& place : shownAxes(app)) frame.shown.push_back(resolveAxis(app, place.index, place.x));
-    // Each row is worked out once, though two pairs of axes and every drawing thread use it.
-    frame.rows.resize(frame.shown.size());
-    for (std::size_t k = 0; k < frame.shown.size(); ++k) {
-        const ShownAxis& axis = frame.shown[k];
-        if (axis.cells == nullptr) continue;
-        const CellList& cells = *axis.cells;
-        std::vector<Sint16>& rows = frame.rows[k];
-        rows.assign(cells.size(), 0);
-        for (std::size_t r = 0; r < cells.size(); ++r) {
-            if (recordPasses(frame, r)) rows[r] = valueRowOn(app, axis, cells[r].value);
-        }
-    }
-    return frame;
-}
-
 bool recordPasses(const FramePlan& frame, std::size_t r)
 {
     return r < frame.passing.size() && frame.passing[r] != 0;
@@ -98,15 +78,24 @@ void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int
     drawLine(linePen(app, colour, alpha), x1, y1, x2, y2);
 }
 
-void runLinePhase(const Application& app, LinePhase phase)
+DrawThreads* lineThreads(const Application& app)
 {
     DrawThreads* threads = app.lineDrawing.threads.get();
     // Lines that go to aalineRGBA are drawn whole, by this thread alone.
     if (threads == nullptr || app.lineDrawing.drawer != LineDrawer::Own || !ownsLineSurface(app.screen)) {
+        return nullptr;
+    }
+    return threads;
+}
+
+void runLinePhase(const Application& app, const PhaseWork& work, LinePhase phase)
+{
+    DrawThreads* threads = lineThreads(app);
+    if (threads == nullptr) {
         phase.draw(phase.context, everyRow);
         return;
     }
-    threads->run(static_cast<int>(axisTop), static_cast<int>(axisBottom(app)), phase);
+    threads->run(app.screen, work, phase);
 }
 
 void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow,

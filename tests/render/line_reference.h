@@ -160,7 +160,7 @@ inline LineComparison compareLinesInBands(SDL_Surface* start, const std::vector<
                                 band);
         }
     };
-    threads.run(top, bottom, {draw, &phase});
+    threads.run(result.ours.get(), threads.bands(top, bottom), {draw, &phase});
     for (const LineCase& line : lines) {
         aalineRGBA(result.reference.get(), line.x1, line.y1, line.x2, line.y2, line.colour.r, line.colour.g,
                    line.colour.b, line.alpha);
