@@ -406,12 +406,7 @@ void LinePen::draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const
 #endif
         return;
     }
-    if (way_ == Way::Nothing) return;
-    // Clipping only moves an end along the line, between the two ends' rows (the float slope's rounding
-    // stays below one row), and the pixels lie in the rows of the clipped ends: a line whose rows miss
-    // the band writes nothing in it.
-    const bool banded = way_ == Way::PortableBanded || way_ == Way::Sse2Banded;
-    if (banded && (std::max(y1, y2) < band_.first || std::min(y1, y2) > band_.last)) return;
+    if (way_ == Way::Nothing || misses(y1, y2)) return;
     // Every band clips the whole line against the whole clip rectangle, so every band draws the same
     // line; clipping against the band itself would move the ends through the float slope.
     if (!clipLine(canvas_, x1, y1, x2, y2)) return;

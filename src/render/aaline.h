@@ -61,6 +61,14 @@ public:
     // The pixels in the band of the line aalineRGBA draws from (x1, y1) to (x2, y2).
     void draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const;
 
+    // True when a line with ends in rows y1 and y2 writes nothing in the band. Clipping only moves an
+    // end along the line, between the two ends' rows (the float slope's rounding stays below one row),
+    // and every pixel lies in the rows of the clipped ends.
+    bool misses(Sint16 y1, Sint16 y2) const
+    {
+        return (y1 > y2 ? y1 : y2) < band_.first || (y1 < y2 ? y1 : y2) > band_.last;
+    }
+
 private:
     // Nothing: an empty clip rectangle. Reference: aalineRGBA. Whole: ours, with every row of the clip
     // rectangle in the band. Banded: ours, some rows left out.

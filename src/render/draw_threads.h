@@ -79,7 +79,8 @@ public:
     void run(SDL_Surface* surface, const PhaseWork& work, LinePhase phase);
 
     // Draws the phase on every thread at once, thread k in bands[k], each through a buffer of its own
-    // when they fit the limit and on the shared surface when not; returns when all have ended.
+    // when they fit the limit and on the shared surface when not; returns when all have ended, with
+    // every band's rows back on the surface for the calling thread's next drawing.
     void run(SDL_Surface* surface, const std::vector<RowBand>& bands, LinePhase phase);
 
     // The bytes the band buffers hold.

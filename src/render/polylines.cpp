@@ -27,7 +27,7 @@ void drawRecordSegments(const Application& app, const FramePlan& frame, int ordi
         const LinePen pen = linePen(app, recordColour, recordAlpha, band);
         for (std::size_t r = 0; r < leftRows.size(); ++r) {
             // A record beyond the right column's length has no segment into it.
-            if (r >= rightRows.size() || !recordPasses(frame, r)) continue;
+            if (r >= rightRows.size() || !recordPasses(frame, r) || pen.misses(leftRows[r], rightRows[r])) continue;
             drawLine(pen, left.x, leftRows[r], right.x, rightRows[r]);
         }
     });

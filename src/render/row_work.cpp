@@ -61,6 +61,19 @@ PhaseWork RowWorkCount::work() const
 
 std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work)
 {
+    // Each pixel has one owner: thread k alone writes the rows of band k, and every thread draws every
+    // line of the phase in the phase's order, keeping only its rows. So each pixel gets the same blends
+    // in the same order as when one thread draws everything, and the frame is the same to the byte,
+    // wherever the cuts fall.
+    //
+    // Each band is drawn in a buffer of its own, its rows copied in and out for every phase: on the
+    // 15-core machine (100k records, hover, one run at load average 11) 2 threads drawing on the shared
+    // screen ran 0.85 x one thread and 1.71 x in their own buffers, 8 threads 2.04 x and 3.10 x. The
+    // copies cost 15 to 50 us a phase (the screen's 1.6 MB in and out, split over the threads): under
+    // 0.5 % of a 100k frame, 3 % of a 10k frame with ranges on 2 threads. Copying once per frame would
+    // save at most that and needs the main thread's texts, axes and marks between phases drawn into the
+    // buffers; gaps between bands (every other band first, the rest after) need no copies but a second
+    // hand-over and a second walk over the phase's lines, 140 us for 100k lines, more than the copies.
     const std::vector<std::uint64_t>& cumulative = work.cumulative;
     const std::size_t rows = cumulative.size();
     const std::uint64_t total = work.total();
@@ -90,6 +103,8 @@ std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work)
 
 std::vector<RowBand> evenBands(int threads, int top, int bottom)
 {
+    // The owners' rule of bandsByWork holds for any cut; this one gives every band the same rows.
+
     const std::int64_t count = std::max(threads, 1);
     const std::int64_t rows = bottom >= top ? std::int64_t{bottom} - top + 1 : 0;
     std::vector<RowBand> cut(static_cast<std::size_t>(count));
