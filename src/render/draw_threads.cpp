@@ -36,16 +36,6 @@ struct BandPhase {
 
 }  // namespace
 
-// Measured with whole frames of 1k to 3k records on a 15-core machine (one run, load average about 7):
-// phases of 70k estimated blends (1k records with ranges) ran 0.82, 0.99 and 1.05 x the one thread's
-// frame on 2, 4 and 8 threads; of 150k (2k with ranges) 0.96, 1.22 and 1.36 x; of 240k (3k with ranges)
-// 1.10, 1.55 and 1.95 x; so from 200k blends a phase goes to the threads. A plan below 30k items (3k
-// records of ten shown axes) costs less than waking the helpers. 64 MiB of band buffers hold the bands
-// of a 4K screen. An empty phase's hand-over cost 50 to 175 us with helpers that sleep at once and under
-// 2 us (2 to 8 threads) with helpers that wait awake for 200 us, which spans the main thread's drawing
-// between two phases; the wait yields its core, so more threads than free cores lose nothing by it.
-const ThreadLimits measuredLimits = {200000, 30000, std::size_t{64} << 20, 200};
-
 int drawThreadCount(const char* text)
 {
     if (text == nullptr || *text == '\0') return 1;
@@ -57,6 +47,16 @@ int drawThreadCount(const char* text)
     }
     return count < 2 ? 1 : count;
 }
+
+// Measured with whole frames of 1k to 3k records on a 15-core machine (one run, load average about 7):
+// frames of phases of 70k estimated blends (1k records with ranges) ran 0.82, 0.99 and 1.05 x as fast
+// on 2, 4 and 8 threads as on one; of 150k (2k with ranges) 0.96, 1.22 and 1.36 x; of 240k (3k with
+// ranges) 1.10, 1.55 and 1.95 x; so from 200k blends a phase goes to the threads. A plan below 30k items (3k
+// records of ten shown axes) costs less than waking the helpers. 64 MiB of band buffers hold the bands
+// of a 4K screen. An empty phase's hand-over cost 50 to 175 us with helpers that sleep at once and under
+// 2 us (2 to 8 threads) with helpers that wait awake for 200 us, which spans the main thread's drawing
+// between two phases; the wait yields its core, so more threads than free cores lose nothing by it.
+const ThreadLimits measuredLimits = {200000, 30000, std::size_t{64} << 20, 200};
 
 DrawThreads::DrawThreads(int count, const ThreadLimits& limits)
     : limits_(limits), task_{nullptr, nullptr}, handOvers_(0), working_(0), sleeping_(0), stopping_(false),

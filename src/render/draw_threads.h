@@ -93,16 +93,17 @@ private:
         pthread_t id;
     };
 
+    // Makes room in every buffer for its band of the surface; false when that would pass the limit.
+    bool reserveBuffers(const SDL_Surface* surface, const std::vector<RowBand>& bands);
+    // Thread's share of a phase: its band, through its buffer or on the surface.
+    static void drawBand(const void* context, int thread, int threads);
+    // Waits awake for up to the limit's time until done() holds; false when it did not.
+    template <typename Done>
+    bool spinUntil(const Done& done) const;
     // Hands the task to the helpers, does thread 0's share and waits until every helper has ended.
     void handOver(ThreadTask task);
     static void* serveHelper(void* helper);
     void serve(int thread);
-    // Waits awake for up to the limit's time until done() holds; false when it did not.
-    template <typename Done>
-    bool spinUntil(const Done& done) const;
-    // Makes room in every buffer for its band of the surface; false when that would pass the limit.
-    bool reserveBuffers(const SDL_Surface* surface, const std::vector<RowBand>& bands);
-    static void drawBand(const void* context, int thread, int threads);
 
     ThreadLimits limits_;
     pthread_mutex_t mutex_;

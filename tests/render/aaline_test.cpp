@@ -46,13 +46,6 @@ const char* pathName(BlendPath path)
 // Thread counts for the banded tests: one band, uneven bands, more threads than some plots have rows.
 constexpr int threadCounts[] = {1, 2, 3, 8, 13, 64};
 
-// Threads that draw every band on the shared surface, as above the band buffers' limit.
-ThreadLimits sharedSurface()
-{
-    ThreadLimits limits = noLimits;
-    limits.bufferBytes = 0;
-    return limits;
-}
 
 // Passes when the lines drawn in bands by the threads leave the bytes aalineRGBA leaves.
 ::testing::AssertionResult drawsInBandsLikeSdlGfx(SDL_Surface* start, const std::vector<LineCase>& lines,
@@ -296,7 +289,7 @@ TEST_F(LineExactness, SparseRandomLinesDrawnInBandsByThreads)
 {
     std::vector<std::unique_ptr<DrawThreads>> pools;
     for (int count : threadCounts) pools.push_back(std::make_unique<DrawThreads>(count, noLimits));
-    pools.push_back(std::make_unique<DrawThreads>(3, sharedSurface()));
+    pools.push_back(std::make_unique<DrawThreads>(3, sharedSurfaceLimits()));
     LineDice dice(21, viewerColours(*app));
     for (int trial = 0; trial < 4000; ++trial) {
         OwnedSurface start = dice.sparseSurface();
@@ -332,7 +325,7 @@ TEST_F(LineExactness, DenseLinesDrawnInBandsByThreads)
     const Rows cuts[] = {{20, 320}, {100, 112}, {200, 203}};
     std::vector<std::unique_ptr<DrawThreads>> pools;
     for (int count : threadCounts) pools.push_back(std::make_unique<DrawThreads>(count, noLimits));
-    pools.push_back(std::make_unique<DrawThreads>(8, sharedSurface()));
+    pools.push_back(std::make_unique<DrawThreads>(8, sharedSurfaceLimits()));
     for (const auto& pool : pools) {
         DrawThreads& threads = *pool;
         for (const Rows& rows : cuts) {

@@ -183,8 +183,6 @@ TEST(DrawThreads, ALinesWorkLiesOnItsRowsAndGrowsWithItsSteps)
 // of its own when the buffers fit their limit, on the surface itself when they do not.
 TEST(DrawThreads, EachPhaseRunsOnceInEveryBandAndHasEndedWhenRunReturns)
 {
-    ThreadLimits noBuffers = noLimits;
-    noBuffers.bufferBytes = 0;
     ThreadLimits spinning = noLimits;
     spinning.spinMicroseconds = 50;
     struct Case {
@@ -193,7 +191,7 @@ TEST(DrawThreads, EachPhaseRunsOnceInEveryBandAndHasEndedWhenRunReturns)
         bool held;
     };
     const Case cases[] = {{"own rows", noLimits, true}, {"own rows, waiting awake", spinning, true},
-                          {"the shared surface", noBuffers, false}};
+                          {"the shared surface", sharedSurfaceLimits(), false}};
     const OwnedSurface surface = newLineSurface(3, 13);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,8 +339,6 @@ TEST_F(ThreadedFrames, AreTheOneThreadFramesToTheByte)
 {
     // Every phase and the plan on every thread, through band buffers; the viewer's own limits; every
     // phase on the shared screen, as above the buffers' limit.
-    ThreadLimits noBuffers = noLimits;
-    noBuffers.bufferBytes = 0;
     struct Case {
         const char* name;
         ThreadLimits limits;
@@ -351,7 +347,7 @@ TEST_F(ThreadedFrames, AreTheOneThreadFramesToTheByte)
     };
     const Case cases[] = {{"every phase on the threads", noLimits, 1},
                           {"the viewer's limits", measuredLimits, -1},
-                          {"no band buffers", noBuffers, 0}};
+                          {"no band buffers", sharedSurfaceLimits(), 0}};
     // Plot bands of 301 rows (uneven bands), 13 rows (one row each for 13 threads) and 6 rows (more
     // threads than rows).
     for (std::uint32_t height : {400u, 112u, 105u}) {

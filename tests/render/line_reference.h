@@ -16,6 +16,15 @@
 #include "render/aaline.h"
 #include "render/draw_threads.h"
 
+// Threads that draw every phase and plan on every thread, each band on the shared surface, as above
+// the band buffers' limit.
+inline ThreadLimits sharedSurfaceLimits()
+{
+    ThreadLimits limits = noLimits;
+    limits.bufferBytes = 0;
+    return limits;
+}
+
 // One call of the drawer: both ends, the colour and the alpha.
 struct LineCase {
     Sint16 x1;
