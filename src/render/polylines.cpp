@@ -23,7 +23,9 @@ void drawRecordSegments(const Application& app, const FramePlan& frame, int ordi
 
     const std::vector<Sint16>& leftRows = frame.rows[k];
     const std::vector<Sint16>& rightRows = frame.rows[k + 1];
-    drawInBands(app, k < frame.segmentWork.size() ? frame.segmentWork[k] : PhaseWork(), [&](RowBand band) {
+    // Without threads the plan counts no work.
+    const PhaseWork uncounted;
+    drawInBands(app, k < frame.segmentWork.size() ? frame.segmentWork[k] : uncounted, [&](RowBand band) {
         const LinePen pen = linePen(app, recordColour, recordAlpha, band);
         for (std::size_t r = 0; r < leftRows.size(); ++r) {
             // A record beyond the right column's length has no segment into it.

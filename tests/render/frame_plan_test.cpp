@@ -261,9 +261,13 @@ TEST_F(FramePlanTest, ThePlanListsTheShownAxesAndThePassingRecords)
         EXPECT_EQ(plan.lit, state.lit);
         const PointerTarget& pointer = plan.pointer;
         const std::map<Feedback, PointerFeedback> kinds = {
-            {Feedback::Nothing, PointerFeedback::Nothing},          {Feedback::HoverBand, PointerFeedback::HoverBand},
-            {Feedback::SwapTarget, PointerFeedback::SwapTarget},    {Feedback::ValueReadout, PointerFeedback::ValueReadout},
-            {Feedback::AllOfMark, PointerFeedback::ValueReadout},   {Feedback::AnyOfMark, PointerFeedback::ValueReadout}};
+            {Feedback::Nothing, PointerFeedback::Nothing},
+            {Feedback::HoverBand, PointerFeedback::HoverBand},
+            {Feedback::SwapTarget, PointerFeedback::SwapTarget},
+            {Feedback::ValueReadout, PointerFeedback::ValueReadout},
+            {Feedback::AllOfMark, PointerFeedback::ValueReadout},
+            {Feedback::AnyOfMark, PointerFeedback::ValueReadout}};
+        // A swap drag whose press armed no axis is a swap target that draws nothing.
         const bool swapWithoutAxis = state.feedback == Feedback::Nothing && app->leftButtonDown;
         EXPECT_EQ(pointer.feedback, swapWithoutAxis ? PointerFeedback::SwapTarget : kinds.at(state.feedback));
         // A range drag's mark and read-out stay with the dragged axis, wherever the pointer is.
