@@ -2,6 +2,7 @@
 
 #include "bench_viewer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,6 +108,40 @@ void drawAllRecordSegments(const Application& app)
 {
     const FramePlan frame = planFrame(app);
     for (std::size_t k = 0; k + 1 < frame.shown.size(); ++k) drawRecordSegments(app, frame, static_cast<int>(k));
+}
+
+std::vector<PlotLine> frameRecordLines(const Application& app)
+{
+    const FramePlan frame = planFrame(app);
+    std::vector<PlotLine> lines;
+    const auto segment = [&](std::size_t k, std::size_t r) {
+        const ShownAxis& left = frame.shown[k];
+        const ShownAxis& right = frame.shown[k + 1];
+        if (left.cells == nullptr || right.cells == nullptr) return;
+        if (r >= left.cells->size() || r >= right.cells->size()) return;
+        lines.push_back({toPixel(left.x), frame.rows[k][r], toPixel(right.x), frame.rows[k + 1][r]});
+    };
+    for (std::size_t k = 0; k + 1 < frame.shown.size(); ++k) {
+        for (std::size_t r = 0; r < frame.passing.size(); ++r) {
+            if (recordPasses(frame, r)) segment(k, r);
+        }
+    }
+    for (std::size_t r : frame.lit) {
+        for (std::size_t k = 0; k + 1 < frame.shown.size(); ++k) segment(k, r);
+    }
+    return lines;
+}
+
+std::uint64_t lineBlends(const std::vector<PlotLine>& lines)
+{
+    std::uint64_t blends = 0;
+    for (const PlotLine& line : lines) {
+        const int dx = line.x2 - line.x1;
+        const int dy = line.y2 - line.y1;
+        const std::uint64_t longer = static_cast<std::uint64_t>(std::max(std::abs(dx), std::abs(dy)));
+        blends += dx == 0 || dy == 0 || dx == dy ? longer + 1 : 2 * longer;
+    }
+    return blends;
 }
 
 BenchSurface copyOf(SDL_Surface* surface)

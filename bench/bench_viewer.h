@@ -5,8 +5,10 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/findings.h"
@@ -42,6 +44,19 @@ void drawFrameWith(Application& app, LineDrawer drawer);
 
 // The plot's record segments of every pair of neighbouring shown axes, the bulk of a frame's lines.
 void drawAllRecordSegments(const Application& app);
+
+// A line as the plot hands it to the drawer.
+struct PlotLine {
+    Sint16 x1, y1, x2, y2;
+};
+
+// The frame's record lines in the order it draws them: every passing record's segments pair by pair,
+// then the polylines the hover band lights.
+std::vector<PlotLine> frameRecordLines(const Application& app);
+
+// The pixels the drawer blends for lines that lie inside the clip rectangle: two a step of the longer
+// side for the Wu loop, one a pixel for straight lines and the down-right diagonal.
+std::uint64_t lineBlends(const std::vector<PlotLine>& lines);
 
 using BenchSurface = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
 

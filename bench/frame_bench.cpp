@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/application.h"
@@ -244,6 +245,41 @@ void benchThreadedFrame(benchmark::State& state, std::size_t records, FrameState
     app->lineDrawing.threads.reset();
     state.counters["records"] = static_cast<double>(records);
     state.counters["threads"] = threads;
+    state.counters["blends"] = static_cast<double>(lineBlends(frameRecordLines(*app)));
+}
+
+// The drawer's own speed on memory no other thread touches: each of the threads draws the record lines
+// of the 100k-record frame without ranges into a screen-sized surface of its own. Wall time; the
+// blends counter is what all threads blend per iteration.
+void benchBlendRate(benchmark::State& state, int threads)
+{
+    Application* app = viewerInState(state, 100000, FrameState::NoRanges);
+    if (app == nullptr) return;
+    const std::vector<PlotLine> lines = frameRecordLines(*app);
+    const SDL_PixelFormat& format = *app->screen->format;
+    std::vector<BenchSurface> surfaces;
+    for (int k = 0; k < threads; ++k) {
+        surfaces.emplace_back(SDL_CreateRGBSurface(SDL_SWSURFACE, app->screen->w, app->screen->h, 32, format.Rmask,
+                                                   format.Gmask, format.Bmask, 0),
+                              SDL_FreeSurface);
+        if (surfaces.back() == nullptr || !ownsLineSurface(surfaces.back().get())) {
+            state.SkipWithError("no surface the drawer takes");
+            return;
+        }
+    }
+    const auto drawAll = [&lines](SDL_Surface* surface) {
+        const LinePen pen(surface, {255, 255, 255, 0}, 50, LineDrawer::Own, BlendPath::Sse2, everyRow);
+        for (const PlotLine& line : lines) pen.draw(line.x1, line.y1, line.x2, line.y2);
+    };
+    for (auto _ : state) {
+        std::vector<std::thread> helpers;
+        for (int k = 1; k < threads; ++k) helpers.emplace_back(drawAll, surfaces[static_cast<std::size_t>(k)].get());
+        drawAll(surfaces.front().get());
+        for (std::thread& helper : helpers) helper.join();
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = threads;
+    state.counters["blends"] = static_cast<double>(lineBlends(lines)) * threads;
 }
 
 // The loader's input, written once per run into the scratch directory.
@@ -320,7 +356,7 @@ void registerBenchmarks()
         }
     }
     for (std::size_t records : {10000, 100000, 1000000}) {
-        for (FrameState frameState : {FrameState::Hover, FrameState::Ranges}) {
+        for (FrameState frameState : {FrameState::Hover, FrameState::Ranges, FrameState::NoRanges}) {
             for (int threads : threadCounts()) {
                 const std::string name = "threads/" + std::to_string(records) + "/" + frameStateName(frameState) +
                                          "/" + std::to_string(threads);
@@ -329,6 +365,11 @@ void registerBenchmarks()
                     ->UseRealTime();
             }
         }
+    }
+    for (int threads : threadCounts()) {
+        benchmark::RegisterBenchmark(("threads/blend_rate/" + std::to_string(threads)).c_str(), benchBlendRate, threads)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     for (std::size_t rows : {100000, 1000000}) {
         benchmark::RegisterBenchmark(("load/" + std::to_string(rows)).c_str(), benchLoad, rows)

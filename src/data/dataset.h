@@ -105,6 +105,24 @@ std::size_t recordCount(const Application& app);
 // all-of ranges holds its value) and the any-of test (no such column has any-of ranges, or one holds it).
 std::vector<std::uint8_t> recordsPassing(const Application& app);
 
+// One column's part in the filters: its cells and its range lists, null where it has none.
+struct ColumnFilter {
+    const CellList* cells;
+    const RangeList* allOf;
+    const RangeList* anyOf;
+};
+
+// The columns whose ranges can hold a record back, looked up once for many records.
+struct RecordFilter {
+    std::vector<ColumnFilter> columns;
+};
+
+// The filter of the current ranges; it points into the Application's containers.
+RecordFilter recordFilter(const Application& app);
+
+// recordsPassing's answers for the records first to end - 1, written to passing[0] to passing[end - first - 1].
+void markRecordsPassing(const RecordFilter& filter, std::size_t first, std::size_t end, std::uint8_t* passing);
+
 // The distinct column names in the order the header line first names them.
 std::vector<std::string> columnNamesInFileOrder(const Application& app);
 

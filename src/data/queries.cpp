@@ -23,13 +23,6 @@ bool anyRangeHolds(const RangeList& ranges, double v)
     return std::any_of(ranges.begin(), ranges.end(), [v](const ValueRange& range) { return rangeHolds(range, v); });
 }
 
-// One column's part in the filters: its cells and its range lists, null where it has none.
-struct ColumnFilter {
-    const CellList* cells;
-    const RangeList* allOf;
-    const RangeList* anyOf;
-};
-
 // The all-of test of record r: every column with a cell r and all-of ranges holds its value in one of them.
 bool passesAllOf(const std::vector<ColumnFilter>& filters, std::size_t r)
 {
@@ -117,16 +110,30 @@ std::size_t recordCount(const Application& app)
 
 std::vector<std::uint8_t> recordsPassing(const Application& app)
 {
+    std::vector<std::uint8_t> passing(recordCount(app), 1);
+    markRecordsPassing(recordFilter(app), 0, passing.size(), passing.data());
+    return passing;
+}
+
+RecordFilter recordFilter(const Application& app)
+{
     // Columns without a list of either kind hold no record back, so the tests never visit them.
-    std::vector<ColumnFilter> filters;
+    RecordFilter filter;
     for (const auto& [name, cells] : app.columns) {
         const ColumnFilter column = {&cells, findRanges(app.allOfRanges, name), findRanges(app.anyOfRanges, name)};
-        if (column.allOf != nullptr || column.anyOf != nullptr) filters.push_back(column);
+        if (column.allOf != nullptr || column.anyOf != nullptr) filter.columns.push_back(column);
     }
-    std::vector<std::uint8_t> passing(recordCount(app), 1);
-    if (filters.empty()) return passing;
-    for (std::size_t r = 0; r < passing.size(); ++r) {
-        passing[r] = passesAllOf(filters, r) && passesAnyOf(filters, r) ? 1 : 0;
+    return filter;
+}
+
+void markRecordsPassing(const RecordFilter& filter, std::size_t first, std::size_t end, std::uint8_t* passing)
+{
+    const std::vector<ColumnFilter>& filters = filter.columns;
+    if (filters.empty()) {
+        std::fill(passing, passing + (end - first), std::uint8_t{1});
+        return;
     }
-    return passing;
+    for (std::size_t r = first; r < end; ++r) {
+        passing[r - first] = passesAllOf(filters, r) && passesAnyOf(filters, r) ? 1 : 0;
+    }
 }

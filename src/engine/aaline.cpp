@@ -59,7 +59,7 @@ void putPixel(const Canvas& canvas, Uint32* pixel, Uint32 colour, Uint32 alpha)
 
 Uint32* pixelAt(const Canvas& canvas, int x, int y)
 {
-    return canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.stride + x;
+    return canvas.pixels + static_cast<std::ptrdiff_t>(y - canvas.firstRow) * canvas.stride + x;
 }
 
 // count pixels from first, step words apart, all at the line's own alpha.
@@ -247,7 +247,7 @@ void drawClipped(const Canvas canvas, Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2
         const std::ptrdiff_t step = yStep * canvas.stride + xStep;
         // The run goes from the first point in its own direction; its pixels in the band are one stretch.
         const int skipped = yStep > 0 ? first - y1 : y1 - last;
-        drawRun(canvas, pixelAt(canvas, x1, y1) + skipped * step, step, last - first + 1, ink);
+        drawRun(canvas, pixelAt(canvas, x1 + skipped * xStep, y1 + skipped * yStep), step, last - first + 1, ink);
         return;
     }
 
@@ -369,7 +369,9 @@ LinePen::LinePen(SDL_Surface* surface, SDL_Color colour, Uint8 alpha, LineDrawer
     const SDL_Rect& clip = surface->clip_rect;
     if (clip.w == 0 || clip.h == 0) return;
     const SDL_PixelFormat& format = *surface->format;
-    canvas_ = {static_cast<Uint32*>(surface->pixels),
+    // A band with rows of its own is drawn into them, the surface's row heldFrom at their first word.
+    canvas_ = {band.held != nullptr ? band.held : static_cast<Uint32*>(surface->pixels),
+               band.held != nullptr ? band.heldFrom : 0,
                surface->pitch / 4,
                clip.x,
                clip.y,
@@ -403,7 +405,7 @@ void LinePen::draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const
 #endif
         return;
     }
-    if (way_ == Way::Nothing) return;
+    if (way_ == Way::Nothing || misses(y1, y2)) return;
     // Every band clips the whole line against the whole clip rectangle, so every band draws the same
     // line; clipping against the band itself would move the ends through the float slope.
     if (!clipLine(canvas_, x1, y1, x2, y2)) return;

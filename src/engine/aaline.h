@@ -15,10 +15,15 @@ enum class BlendPath { Portable, Sse2 };
 // Which code draws the lines: ours, or SDL_gfx's aalineRGBA, the reference ours reproduces.
 enum class LineDrawer { Own, AalineRGBA };
 
-// Rows from first to last, both included: the only rows a drawing may write.
+// Rows from first to last, both included: the only rows a drawing may write. Where held is set, the
+// band's rows are drawn there instead of into the surface: memory laid out as the surface's rows, at its
+// pitch, whose first word is pixel 0 of row heldFrom, holding every row of the band inside the clip
+// rectangle and two rows above them.
 struct RowBand {
     int first;
     int last;
+    Uint32* held = nullptr;
+    int heldFrom = 0;
 };
 
 // Every row: the band of a line drawn whole.
@@ -27,10 +32,11 @@ inline constexpr RowBand everyRow = {std::numeric_limits<int>::min(), std::numer
 // True when the drawer writes the surface's pixels itself rather than handing the line to aalineRGBA.
 bool ownsLineSurface(const SDL_Surface* surface);
 
-// Where the drawer writes a surface's lines: its pixels as 32-bit words and its clip edges as SDL_gfx
-// holds them.
+// Where the drawer writes a surface's lines: its pixels as 32-bit words from row firstRow on, and its
+// clip edges as SDL_gfx holds them.
 struct LineCanvas {
     Uint32* pixels;
+    int firstRow;
     std::ptrdiff_t stride;
     Sint16 left;
     Sint16 top;
@@ -54,6 +60,14 @@ public:
 
     // The pixels in the band of the line aalineRGBA draws from (x1, y1) to (x2, y2).
     void draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const;
+
+    // True when a line with ends in rows y1 and y2 writes nothing in the band. Clipping only moves an
+    // end along the line, between the two ends' rows (the float slope's rounding stays below one row),
+    // and every pixel lies in the rows of the clipped ends.
+    bool misses(Sint16 y1, Sint16 y2) const
+    {
+        return (y1 > y2 ? y1 : y2) < band_.first || (y1 < y2 ? y1 : y2) > band_.last;
+    }
 
 private:
     // Nothing: an empty clip rectangle. Reference: aalineRGBA. Whole: ours, with every row of the clip

@@ -21,15 +21,24 @@ void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int
     drawLine(linePen(app, colour, alpha), x1, y1, x2, y2);
 }
 
-void runLinePhase(const Application& app, LinePhase phase)
+DrawThreads* lineThreads(const Application& app)
 {
     DrawThreads* threads = app.lineDrawing.threads.get();
     // Lines that go to aalineRGBA are drawn whole, by this thread alone.
     if (threads == nullptr || app.lineDrawing.drawer != LineDrawer::Own || !ownsLineSurface(app.screen)) {
+        return nullptr;
+    }
+    return threads;
+}
+
+void runLinePhase(const Application& app, const PhaseWork& work, LinePhase phase)
+{
+    DrawThreads* threads = lineThreads(app);
+    if (threads == nullptr) {
         phase.draw(phase.context, everyRow);
         return;
     }
-    threads->run(static_cast<int>(axisTop), static_cast<int>(axisBottom(app)), phase);
+    threads->run(app.screen, work, phase);
 }
 
 void drawRangeMark(const Application& app, std::int64_t x, std::int64_t lowRow, std::int64_t highRow, SDL_Color colour)

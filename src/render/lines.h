@@ -8,6 +8,7 @@
 
 #include "engine/aaline.h"
 #include "engine/draw_threads.h"
+#include "engine/row_work.h"
 
 struct Application;
 
@@ -24,16 +25,21 @@ void drawLine(const LinePen& pen, std::int64_t x1, std::int64_t y1, std::int64_t
 void drawLine(const Application& app, std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
               SDL_Color colour, Uint8 alpha);
 
+// The drawing threads that draw the frame's phases; null when this thread draws every line, as it does
+// without threads and for a screen that goes to aalineRGBA.
+DrawThreads* lineThreads(const Application& app);
+
 // Runs a phase of line drawing to its end: on the Application's drawing threads, each in its band of
-// the plot's rows, or on this thread over every row when it has none or the screen goes to aalineRGBA.
-void runLinePhase(const Application& app, LinePhase phase);
+// rows cut by the phase's work, or on this thread over every row when there are none for lines or the
+// phase is too small for them.
+void runLinePhase(const Application& app, const PhaseWork& work, LinePhase phase);
 
 // runLinePhase of draw(band), a callable drawing the phase's lines into band.
 template <typename Draw>
-void drawInBands(const Application& app, const Draw& draw)
+void drawInBands(const Application& app, const PhaseWork& work, const Draw& draw)
 {
     const auto call = [](const void* context, RowBand band) { (*static_cast<const Draw*>(context))(band); };
-    runLinePhase(app, {call, &draw});
+    runLinePhase(app, work, {call, &draw});
 }
 
 // A range mark at x: the line between the two rows, then a 5-pixel tick across each end.

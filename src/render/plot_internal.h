@@ -25,19 +25,40 @@ struct ShownAxis {
     std::int64_t x;
 };
 
-// What every part of one frame shares: the shown axes left to right, each record's filter answer, and
-// the row of every passing record on every shown axis (rows[k][r] for shown axis k; 0 for the others).
+// What the pointer adds to the plot: nothing, the value read-out (Ctrl or Alt held), the swap target
+// (the button held) or the hover band.
+enum class PointerFeedback { Nothing, ValueReadout, SwapTarget, HoverBand };
+
+// The pointer's feedback, the shown axis nearest to it (its ordinal among the shown axes), and for the
+// hover band its whole percents low to high (0 for the others).
+struct PointerTarget {
+    PointerFeedback feedback;
+    std::size_t ordinal;
+    int bandLow;
+    int bandHigh;
+};
+
+// What every part of one frame shares: the shown axes left to right, each record's filter answer, the
+// row of every passing record on every shown axis (rows[k][r] for shown axis k; 0 for the others), the
+// pointer's feedback with the records the hover band lights in record order, and, when threads draw
+// the lines, each phase's estimated work: segmentWork[k] for the pair from shown axis k, hoverWork for
+// the band's polylines.
 struct FramePlan {
     std::vector<ShownAxis> shown;
     std::vector<std::uint8_t> passing;
     std::vector<std::vector<Sint16>> rows;
+    PointerTarget pointer = {PointerFeedback::Nothing, 0, 0, 0};
+    std::vector<std::size_t> lit;
+    std::vector<PhaseWork> segmentWork;
+    PhaseWork hoverWork;
 };
 
 // The slot at index in axes with its column's containers, standing at x.
 ShownAxis resolveAxis(const Application& app, std::size_t index, std::int64_t x);
 
-// Resolves the shown axes, evaluates both filters for every record and places the passing records on
-// every shown axis, once per frame.
+// Resolves the shown axes and the pointer's feedback, evaluates both filters for every record, places
+// the passing records on every shown axis and finds the hover band's records, once per frame: on the
+// drawing threads when there are any, each a slice of the records, with the same results.
 FramePlan planFrame(const Application& app);
 
 // True when record r passes both the all-of and the any-of test in this frame.
@@ -65,8 +86,12 @@ void drawHighlightedPolyline(const Application& app, const FramePlan& frame, std
 // The pen of highlighted polylines in colour, into band.
 LinePen highlightPen(const Application& app, SDL_Color colour, RowBand band);
 
-// Draws record r across all shown axes with the pen, without testing the filters.
+// Draws record r across all shown axes with the pen, without testing the filters; a passing record's
+// rows come from the plan.
 void drawHighlightedPolyline(const LinePen& pen, const Application& app, const FramePlan& frame, std::size_t r);
+
+// The feedback the pointer asks for over the given number of shown axes.
+PointerTarget pointerTarget(const Application& app, std::size_t shownCount);
 
 // Draws the hover band, the swap target or the value read-out with the range under way.
 void drawPointerFeedback(const Application& app, const FramePlan& frame);

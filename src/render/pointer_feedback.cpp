@@ -21,19 +21,14 @@ void drawReadout(const Application& app, const std::string& text)
 void drawHoverBand(const Application& app, const FramePlan& frame, const ShownAxis& axis)
 {
     const std::string& name = *axis.name;
-    const int t = wholeMousePercent(app, name);
-    const int lo = std::max(t - bandHalfWidth, 0);
-    const int hi = std::min(t + bandHalfWidth, 100);
+    const int lo = frame.pointer.bandLow;
+    const int hi = frame.pointer.bandHigh;
 
     if (axis.cells != nullptr) {
-        const CellList& cells = *axis.cells;
-        // The lit records' polylines are one phase of line drawing.
-        drawInBands(app, [&](RowBand band) {
+        // The lit records' polylines, found by the plan, are one phase of line drawing.
+        drawInBands(app, frame.hoverWork, [&](RowBand band) {
             const LinePen pen = highlightPen(app, app.brightGreen, band);
-            for (std::size_t r = 0; r < cells.size(); ++r) {
-                const double q = percentOn(axis, cells[r].value);
-                if (lo <= q && q <= hi && recordPasses(frame, r)) drawHighlightedPolyline(pen, app, frame, r);
-            }
+            for (std::size_t r : frame.lit) drawHighlightedPolyline(pen, app, frame, r);
         });
     }
     drawReadout(app, bandReadoutText(app, name, lo, hi));
@@ -68,19 +63,38 @@ void drawValueFeedback(const Application& app, const ShownAxis& nearest)
 
 }  // namespace
 
+PointerTarget pointerTarget(const Application& app, std::size_t shownCount)
+{
+    const PointerTarget nothing = {PointerFeedback::Nothing, 0, 0, 0};
+    if (!inPlotBand(app, app.mouseY)) return nothing;
+    const std::optional<ShownAxisPlace> nearest = nearestAxis(app, app.mouseX);
+    if (!nearest || static_cast<std::size_t>(nearest->ordinal) >= shownCount) return nothing;
+    const std::size_t ordinal = static_cast<std::size_t>(nearest->ordinal);
+
+    if (app.ctrlDown || app.altDown) return {PointerFeedback::ValueReadout, ordinal, 0, 0};
+    if (app.leftButtonDown) return {PointerFeedback::SwapTarget, ordinal, 0, 0};
+    const int t = wholeMousePercent(app, app.axes[nearest->index].name);
+    return {PointerFeedback::HoverBand, ordinal, std::max(t - bandHalfWidth, 0), std::min(t + bandHalfWidth, 100)};
+}
+
 void drawPointerFeedback(const Application& app, const FramePlan& frame)
 {
-    if (!inPlotBand(app, app.mouseY)) return;
-    const std::optional<ShownAxisPlace> nearest = nearestAxis(app, app.mouseX);
-    if (!nearest || static_cast<std::size_t>(nearest->ordinal) >= frame.shown.size()) return;
-    const ShownAxis& axis = frame.shown[static_cast<std::size_t>(nearest->ordinal)];
+    const PointerTarget& target = frame.pointer;
+    if (target.feedback == PointerFeedback::Nothing || target.ordinal >= frame.shown.size()) return;
+    const ShownAxis& axis = frame.shown[target.ordinal];
 
-    if (app.ctrlDown || app.altDown) {
+    switch (target.feedback) {
+    case PointerFeedback::ValueReadout:
         drawValueFeedback(app, axis);
-    } else if (app.leftButtonDown) {
+        return;
+    case PointerFeedback::SwapTarget:
         drawSwapTarget(app, axis);
-    } else {
+        return;
+    case PointerFeedback::HoverBand:
         drawHoverBand(app, frame, axis);
+        return;
+    case PointerFeedback::Nothing:
+        return;
     }
 }
 

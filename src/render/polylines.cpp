@@ -23,11 +23,13 @@ void drawRecordSegments(const Application& app, const FramePlan& frame, int ordi
 
     const std::vector<Sint16>& leftRows = frame.rows[k];
     const std::vector<Sint16>& rightRows = frame.rows[k + 1];
-    drawInBands(app, [&](RowBand band) {
+    // Without threads the plan counts no work.
+    const PhaseWork uncounted;
+    drawInBands(app, k < frame.segmentWork.size() ? frame.segmentWork[k] : uncounted, [&](RowBand band) {
         const LinePen pen = linePen(app, recordColour, recordAlpha, band);
         for (std::size_t r = 0; r < leftRows.size(); ++r) {
             // A record beyond the right column's length has no segment into it.
-            if (r >= rightRows.size() || !recordPasses(frame, r)) continue;
+            if (r >= rightRows.size() || !recordPasses(frame, r) || pen.misses(leftRows[r], rightRows[r])) continue;
             drawLine(pen, left.x, leftRows[r], right.x, rightRows[r]);
         }
     });
@@ -45,12 +47,15 @@ LinePen highlightPen(const Application& app, SDL_Color colour, RowBand band)
 
 void drawHighlightedPolyline(const LinePen& pen, const Application& app, const FramePlan& frame, std::size_t r)
 {
+    const bool planned = recordPasses(frame, r);
+    const auto rowOn = [&](std::size_t k) {
+        return planned ? frame.rows[k][r] : valueRowOn(app, frame.shown[k], (*frame.shown[k].cells)[r].value);
+    };
     for (std::size_t k = 0; k + 1 < frame.shown.size(); ++k) {
         const ShownAxis& left = frame.shown[k];
         const ShownAxis& right = frame.shown[k + 1];
         if (left.cells == nullptr || right.cells == nullptr) continue;
         if (r >= left.cells->size() || r >= right.cells->size()) continue;
-        drawLine(pen, left.x, valueRowOn(app, left, (*left.cells)[r].value), right.x,
-                 valueRowOn(app, right, (*right.cells)[r].value));
+        drawLine(pen, left.x, rowOn(k), right.x, rowOn(k + 1));
     }
 }

@@ -44,7 +44,8 @@ const char* pathName(BlendPath path)
 }
 
 // Thread counts for the banded tests: one band, uneven bands, more threads than some plots have rows.
-constexpr int threadCounts[] = {1, 2, 3, 8, 13};
+constexpr int threadCounts[] = {1, 2, 3, 8, 13, 64};
+
 
 // Passes when the lines drawn in bands by the threads leave the bytes aalineRGBA leaves.
 ::testing::AssertionResult drawsInBandsLikeSdlGfx(SDL_Surface* start, const std::vector<LineCase>& lines,
@@ -287,7 +288,8 @@ TEST_F(LineExactness, DenseLinesOnOneFrameSizedSurface)
 TEST_F(LineExactness, SparseRandomLinesDrawnInBandsByThreads)
 {
     std::vector<std::unique_ptr<DrawThreads>> pools;
-    for (int count : threadCounts) pools.push_back(std::make_unique<DrawThreads>(count));
+    for (int count : threadCounts) pools.push_back(std::make_unique<DrawThreads>(count, noLimits));
+    pools.push_back(std::make_unique<DrawThreads>(3, sharedSurfaceLimits()));
     LineDice dice(21, viewerColours(*app));
     for (int trial = 0; trial < 4000; ++trial) {
         OwnedSurface start = dice.sparseSurface();
@@ -321,8 +323,11 @@ TEST_F(LineExactness, DenseLinesDrawnInBandsByThreads)
     };
     // The plot band of a 400-row window; 13 rows, one per band of 13 threads; 4 rows for up to 13 threads.
     const Rows cuts[] = {{20, 320}, {100, 112}, {200, 203}};
-    for (int count : threadCounts) {
-        DrawThreads threads(count);
+    std::vector<std::unique_ptr<DrawThreads>> pools;
+    for (int count : threadCounts) pools.push_back(std::make_unique<DrawThreads>(count, noLimits));
+    pools.push_back(std::make_unique<DrawThreads>(8, sharedSurfaceLimits()));
+    for (const auto& pool : pools) {
+        DrawThreads& threads = *pool;
         for (const Rows& rows : cuts) {
             for (BlendPath path : bothPaths) {
                 EXPECT_TRUE(drawsInBandsLikeSdlGfx(start.get(), lines, path, threads, rows.top, rows.bottom,

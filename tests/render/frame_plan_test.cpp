@@ -257,6 +257,26 @@ TEST_F(FramePlanTest, ThePlanListsTheShownAxesAndThePassingRecords)
         const FramePlan plan = planFrame(*app);
         EXPECT_EQ(describeShown(plan), state.shown);
         EXPECT_EQ(plan.passing, state.passing);
+        // The plan's pointer feedback and the records its hover band lights.
+        EXPECT_EQ(plan.lit, state.lit);
+        const PointerTarget& pointer = plan.pointer;
+        const std::map<Feedback, PointerFeedback> kinds = {
+            {Feedback::Nothing, PointerFeedback::Nothing},
+            {Feedback::HoverBand, PointerFeedback::HoverBand},
+            {Feedback::SwapTarget, PointerFeedback::SwapTarget},
+            {Feedback::ValueReadout, PointerFeedback::ValueReadout},
+            {Feedback::AllOfMark, PointerFeedback::ValueReadout},
+            {Feedback::AnyOfMark, PointerFeedback::ValueReadout}};
+        // A swap drag whose press armed no axis is a swap target that draws nothing.
+        const bool swapWithoutAxis = state.feedback == Feedback::Nothing && app->leftButtonDown;
+        EXPECT_EQ(pointer.feedback, swapWithoutAxis ? PointerFeedback::SwapTarget : kinds.at(state.feedback));
+        // A range drag's mark and read-out stay with the dragged axis, wherever the pointer is.
+        const bool rangeDrag = state.feedback == Feedback::AllOfMark || state.feedback == Feedback::AnyOfMark;
+        if (pointer.feedback != PointerFeedback::Nothing && !rangeDrag && *state.axis != '\0') {
+            EXPECT_EQ(*plan.shown.at(pointer.ordinal).name, state.axis);
+        }
+        EXPECT_EQ(pointer.bandLow, state.bandLow);
+        EXPECT_EQ(pointer.bandHigh, state.bandHigh);
         for (std::size_t r = 0; r <= state.passing.size(); ++r) {
             EXPECT_EQ(recordPasses(plan, r), r < state.passing.size() && state.passing[r] == 1) << "record " << r;
         }

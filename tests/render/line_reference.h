@@ -16,6 +16,15 @@
 #include "engine/aaline.h"
 #include "engine/draw_threads.h"
 
+// Threads that draw every phase and plan on every thread, each band on the shared surface, as above
+// the band buffers' limit.
+inline ThreadLimits sharedSurfaceLimits()
+{
+    ThreadLimits limits = noLimits;
+    limits.bufferBytes = 0;
+    return limits;
+}
+
 // One call of the drawer: both ends, the colour and the alpha.
 struct LineCase {
     Sint16 x1;
@@ -160,7 +169,7 @@ inline LineComparison compareLinesInBands(SDL_Surface* start, const std::vector<
                                 band);
         }
     };
-    threads.run(top, bottom, {draw, &phase});
+    threads.run(result.ours.get(), threads.bands(top, bottom), {draw, &phase});
     for (const LineCase& line : lines) {
         aalineRGBA(result.reference.get(), line.x1, line.y1, line.x2, line.y2, line.colour.r, line.colour.g,
                    line.colour.b, line.alpha);
