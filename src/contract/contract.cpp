@@ -57,6 +57,50 @@ ViewerConfig parseConfigText(std::string_view bytes)
     return config;
 }
 
+bool pathIsUtf8(std::string_view path)
+{
+    bool beyondAscii = false;
+    for (std::size_t at = 0; at < path.size();) {
+        const unsigned char lead = static_cast<unsigned char>(path[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        beyondAscii = true;
+        // The bytes that follow the lead and the range the first of them must lie in: the ranges leave out
+        // the overlong forms (E0 and F0 leads), the surrogates (ED) and what lies above U+10FFFF (F4).
+        std::size_t following = 0;
+        unsigned char lowest = 0x80;
+        unsigned char highest = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            following = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            following = 2;
+            if (lead == 0xE0) lowest = 0xA0;
+            if (lead == 0xED) highest = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            following = 3;
+            if (lead == 0xF0) lowest = 0x90;
+            if (lead == 0xF4) highest = 0x8F;
+        } else {
+            return false;
+        }
+        if (path.size() - at - 1 < following) return false;
+        for (std::size_t k = 1; k <= following; ++k) {
+            const unsigned char byte = static_cast<unsigned char>(path[at + k]);
+            if (byte < (k == 1 ? lowest : 0x80) || byte > (k == 1 ? highest : 0xBF)) return false;
+        }
+        at += following + 1;
+    }
+    return beyondAscii;
+}
+
+std::string_view withoutByteOrderMark(std::string_view bytes)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return bytes.substr(0, mark.size()) == mark ? bytes.substr(mark.size()) : bytes;
+}
+
 std::vector<std::string> split(std::string text, char delimiter)
 {
     std::vector<std::string> fields;
