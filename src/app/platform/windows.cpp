@@ -59,15 +59,22 @@ EventWait startEventWait(bool asked)
 void waitForEvents(const EventWait& wait)
 {
     if (wait.display == nullptr) return;
-    // The pump takes every message the queue holds and turns them into SDL's events; an event waiting
-    // there is handled now, never slept through.
-    SDL_PumpEvents();
     SDL_Event event;
-    if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) != 0) return;
-    // A message that came after the pump is in the queue already: MWMO_INPUTAVAILABLE returns at once for
-    // any input there, even input a call before this one has seen and left, so none is slept through. A
-    // wake-up that brings no SDL event still ends in a frame.
-    MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // The frame shows what the events made of the viewer's state alone, and SDL answers a paint from the
+    // frame kept: a message that gives SDL no event (Wine's mouse tracking sends a timer message a few times
+    // a second while the mouse is over the window) sends the thread back to sleep without a new frame.
+    for (;;) {
+        // The pump takes every message the queue holds and turns them into SDL's events; an event waiting
+        // there is handled now, never slept through.
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) != 0) return;
+        // A message that came after the pump is in the queue already: MWMO_INPUTAVAILABLE returns at once
+        // for any input there, even input a call before this one has seen and left, so none is slept
+        // through. Should the wait itself fail, the loop goes on drawing frames rather than hang.
+        if (MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED) {
+            return;
+        }
+    }
 }
 
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& failure)
