@@ -15,7 +15,7 @@ import harness
 import layout
 from harness import ViewerTestCase
 from wine import WINE_TIMEOUT, built_file, end_wine, make_prefix
-from xserver import STEP_TIMEOUT, artifacts_dir, remove_directory, required_tool
+from xserver import STEP_TIMEOUT, XServer, artifacts_dir, remove_directory, required_tool
 
 ZIP_FOLDER = "vindrasolek"
 EXE = "vindrasolek.exe"
@@ -33,6 +33,10 @@ WAITING = {"VINDRASOLEK_WAIT_FOR_EVENTS": "1"}
 DRAW_THREADS = 4
 # A drawing thread that drew frame after frame for a few seconds has spent at least this much CPU time.
 DRAWING_CPU = 0.05
+# The colour of the window put over the viewer's, and how long an uncovered window may take to show the
+# last frame again.
+COVER_WHITE = (255, 255, 255)
+REPAINT_TIMEOUT = 10.0
 # A folder and a table with blanks and Slovak letters, as UTF-8 names them.
 SLOVAK_FOLDER = "Meranie \u017eiakov"
 SLOVAK_TABLE = "tabulka \u010d. 1.csv"
@@ -95,10 +99,12 @@ def thread_cpu_seconds(pid):
 class WindowsViewerTestCase(ViewerTestCase):
 
     test_timeout = 600
+    # Whether the X server keeps the pixels of covered windows, so that uncovering them needs no repaint.
+    backing_store = True
 
     @classmethod
     def setUpClass(cls):
-        super().setUpClass()
+        cls.xserver = XServer(backing_store=cls.backing_store)
         cls.prefix = os.environ.get("VINDRASOLEK_WINE_PREFIX")
         cls.own_prefix = not cls.prefix
         if cls.own_prefix:
@@ -197,6 +203,9 @@ class WindowsRun(WindowsViewerTestCase):
 
 class WindowsWaiting(WindowsViewerTestCase):
 
+    # A window uncovered shows again only by the viewer's own repaint.
+    backing_store = False
+
     def hover_first_axis(self, viewer, idle_picture):
         """Moves the mouse onto the first axis; the frame that shows its band once it is stable."""
         viewer.move(layout.axis_positions(WIDTH, SAMPLE_COLUMNS)[0], layout.mouse_row(HEIGHT, 20))
@@ -230,6 +239,40 @@ class WindowsWaiting(WindowsViewerTestCase):
         self.assertEqual((windows.wait_exit(WINE_TIMEOUT), linux.wait_exit()), (1, 1))
         self.assertEqual(windows.log(), linux.log())
         self.assertSamePicture(windows_picture, linux_picture, "windows-woken")
+
+
+    def test_a_window_uncovered_while_asleep_shows_the_last_frame(self):
+        windows = self.windows_viewer()
+        windows.start(WAITING).wait_window()
+        windows.park()
+        last = self.hover_first_axis(windows, self.stable_frame(windows))
+        # The right half, away from the mouse: the viewer sees no pointer leave or enter, only the exposure.
+        (x, y), (width, height) = windows.origin, windows.size
+        left = width // 2
+        with windows.xserver.cover(x + left, y, width - left, height):
+            windows.wait_picture(lambda p: [] if p.count(COVER_WHITE, left, 0, width, 1) == width - left
+                                 else ["the window is not covered"], "the cover over the window")
+        seen = []
+        def check(picture):
+            seen.append(picture)
+            return [] if picture.rgb == last.rgb else ["not the last frame"]
+        windows.wait_picture(check, "the last frame after the cover went", REPAINT_TIMEOUT)
+        # The half uncovered is never black, nor anything else than the cover or the last frame.
+        for picture in seen:
+            if picture.count(COVER_WHITE, left, 0, width, 1) != width - left and picture.rgb != last.rgb:
+                picture.save_png(os.path.join(artifacts_dir(), "windows-uncovered.png"))
+                self.fail(f"the window showed neither the cover nor the last frame; saved in {artifacts_dir()}")
+        self.end_with_escape(windows)
+        self.assertEqual(windows.wait_exit(WINE_TIMEOUT), 1)
+
+    def test_closing_the_window_ends_a_sleeping_viewer_normally(self):
+        windows = self.windows_viewer()
+        windows.start(WAITING).wait_window()
+        self.stable_frame(windows)
+        windows.xserver.send_delete_window(windows.window)
+        self.assertEqual(windows.wait_exit(WINE_TIMEOUT), 1)
+        self.assertEqual(windows.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines(
+            "iris.csv", True)))
 
 
 class WindowsNames(WindowsViewerTestCase):
