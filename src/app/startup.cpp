@@ -12,6 +12,7 @@
 
 #include "app/platform/platform.h"
 #include "engine/draw_threads.h"
+#include "platform/text_files.h"
 #include "render/plot.h"
 
 namespace {
@@ -104,7 +105,8 @@ void readConfig(Application& app, std::string& dataPath)
         bytes += line;
         if (!config.eof()) bytes += '\n';
     }
-    parseConfig(app, bytes, dataPath);
+    // A byte-order mark before the size would be read as digits of the width.
+    parseConfig(app, textFilesMayStartWithByteOrderMark ? withoutByteOrderMark(bytes) : bytes, dataPath);
 }
 
 void parseConfig(Application& app, std::string_view bytes, std::string& dataPath)

@@ -57,6 +57,58 @@ ViewerConfig parseConfigText(std::string_view bytes)
     return config;
 }
 
+std::size_t wellFormedUtf8Length(std::string_view text)
+{
+    if (text.empty()) return 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    // The range the second byte must lie in leaves out the overlong forms (E0 and F0 leads), the
+    // surrogates (ED) and what lies above U+10FFFF (F4).
+    std::size_t length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) secondLow = 0xA0;
+        if (lead == 0xED) secondHigh = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) secondLow = 0x90;
+        if (lead == 0xF4) secondHigh = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < secondLow || byte(1) > secondHigh) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+bool pathIsUtf8(std::string_view path)
+{
+    bool beyondAscii = false;
+    for (std::size_t at = 0; at < path.size();) {
+        if (static_cast<unsigned char>(path[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = wellFormedUtf8Length(path.substr(at));
+        if (length == 0) return false;
+        beyondAscii = true;
+        at += length;
+    }
+    return beyondAscii;
+}
+
+std::string_view withoutByteOrderMark(std::string_view bytes)
+{
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return bytes.substr(0, mark.size()) == mark ? bytes.substr(mark.size()) : bytes;
+}
+
 std::vector<std::string> split(std::string text, char delimiter)
 {
     std::vector<std::string> fields;

@@ -3,6 +3,7 @@
 // Free of SDL and of the system's calls: both programs link it, so each shared rule has this one home.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -74,6 +75,18 @@ bool configCarriesPath(std::string_view path);
 
 // What config.txt's bytes say: line 1's fields between blanks read by toInt, line 2 as it stands.
 ViewerConfig parseConfigText(std::string_view bytes);
+
+// The length of the well-formed UTF-8 sequence of two to four bytes at the start of text, or 0: no
+// overlong forms, no surrogates, nothing beyond U+10FFFF.
+std::size_t wellFormedUtf8Length(std::string_view text);
+
+// True when a data path names its file in UTF-8: its bytes are well-formed UTF-8 (no overlong forms, no
+// surrogates, nothing above U+10FFFF) and one of them is above 127. An ASCII path names the same file in
+// any encoding, and a path in a single-byte code page is seldom well-formed UTF-8.
+bool pathIsUtf8(std::string_view path);
+
+// The bytes without the UTF-8 byte-order mark they start with, if they do.
+std::string_view withoutByteOrderMark(std::string_view bytes);
 
 // The non-empty fields of text between delimiters.
 std::vector<std::string> split(std::string text, char delimiter);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "platform/text_files.h"
 
 namespace {
 
@@ -227,7 +228,9 @@ void loadDataFile(Application& app, const std::string& path)
     std::vector<char> buffer(fileReadBytes);
     std::ifstream file;
     file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (!std::filesystem::is_directory(path, notADirectory)) file.open(path, std::ios::binary);
+    // The path's bytes name the file as the system reads them; the log shows them as config.txt holds them.
+    const std::filesystem::path name = namedFile(path);
+    if (!std::filesystem::is_directory(name, notADirectory)) file.open(name, std::ios::binary);
     app.logger.writeLine("Data file \"" + path + "\" opened = " + (file.is_open() ? "true" : "false"));
     if (!file.is_open()) return;
 

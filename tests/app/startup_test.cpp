@@ -10,6 +10,7 @@
 
 #include "fixture.h"
 #include "engine/text_library.h"
+#include "platform/text_files.h"
 
 namespace {
 
@@ -150,6 +151,27 @@ TEST(Config, ParsedFromMemoryAsReadFromConfigTxt)
         EXPECT_EQ(read.windowHeight, c.height);
         EXPECT_EQ(readPath, c.dataPath);
     }
+}
+
+TEST(Config, AByteOrderMarkBeforeTheSizeIsDroppedWhereEditorsWriteOne)
+{
+    // Notepad's UTF-8 with its mark and CR LF line ends, naming a table in UTF-8.
+    const std::string path = "Meranie \xC5\xBEiakov\\tabulka \xC4\x8D. 1.csv";
+    const std::string bytes = "\xEF\xBB\xBF" "800 600\r\n" + path + "\r\n";
+    WorkingDirectory directory;
+    writeFile("config.txt", bytes);
+    Application app;
+    std::string dataPath;
+    readConfig(app, dataPath);
+    EXPECT_EQ(dataPath, path);
+    if (textFilesMayStartWithByteOrderMark) {
+        EXPECT_EQ(app.windowWidth, 800u);
+    } else {
+        // Elsewhere the mark's bytes are read as digits, as every other byte of the first line is.
+        EXPECT_EQ(app.windowWidth, static_cast<std::uint32_t>(toInt("\xEF\xBB\xBF" "800")));
+        EXPECT_NE(app.windowWidth, 800u);
+    }
+    EXPECT_EQ(app.windowHeight, 600u);
 }
 
 TEST(Construction, SetsTheDefaultsBeforeStartUp)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <set>
 #include <string>
@@ -271,6 +272,43 @@ TEST(Loader, LogsTheOpeningAndTheEndOfLoading)
                         app.allOfRanges.empty() && app.anyOfRanges.empty() && app.columnRanges.empty())
                 << "a file that cannot be opened leaves every container empty";
         }
+    }
+}
+
+TEST(Loader, OpensNamesInUtf8AndInTheCodePage)
+{
+    // How the name is made: read as UTF-8 (as an editor saving UTF-8 names it), or as the bytes stand (the
+    // ANSI code page on Windows).
+    enum class Made { Utf8File, Utf8Folder, ByteFile };
+    struct Case {
+        const char* label;
+        std::string path;
+        Made made;
+        bool opened;
+    };
+    const std::string folder = "Meranie \xC5\xBEiakov";
+    const std::string table = folder + "/tabulka \xC4\x8D. 1.csv";
+    const Case cases[] = {
+        {"UTF-8 letters and blanks in the folder and the name", table, Made::Utf8File, true},
+        {"a folder of UTF-8 letters is no data file", folder, Made::Utf8Folder, false},
+        {"a missing file in a folder of UTF-8 letters", folder + "/missing.csv", Made::Utf8Folder, false},
+        {"a byte above 127 that is no UTF-8", "tabu\xBEka.csv", Made::ByteFile, true},
+        {"a UTF-8 lead byte without its follower", "\xC5 .csv", Made::ByteFile, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WorkingDirectory directory;
+        if (c.made == Made::ByteFile) {
+            writeFile(c.path, "a\n1\n");
+        } else {
+            ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
+            if (c.opened) std::ofstream(std::filesystem::u8path(c.path), std::ios::binary) << "a\n1\n";
+        }
+        Application app;
+        loadDataFile(app, c.path);
+        // The log holds the path's bytes as they were given, whatever the system named the file by.
+        EXPECT_EQ(readFile("log.txt"), bannerLines() + dataFileLines(c.path, c.opened));
+        EXPECT_EQ(app.columns.size(), c.opened ? 1u : 0u);
     }
 }
 

@@ -11,7 +11,7 @@
 
 // How the main loop sleeps between frames; display is null when it never does.
 struct EventWait {
-    // The system's connection the window's events come through (Xlib's Display on X11).
+    // What the window's events come through (Xlib's Display on X11, the window's HWND on Windows).
     void* display;
 };
 

@@ -1,9 +1,12 @@
-// windows - the viewer on Windows: no sleep between frames, files through the C runtime and MoveFileEx,
-// no fault signals to keep
-// There is no X connection to sleep on, so the main loop never waits between frames.
+// windows - the viewer on Windows: the sleep on the thread's message queue, files through the C runtime
+// and MoveFileEx, no fault signals to keep
+// SDL's windib driver reads every event of the window from the thread's message queue, so the sleep
+// between frames waits there; SDL_WaitEvent would wake every 10 ms to pump.
 
 #include "app/platform/platform.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -34,12 +37,45 @@ std::string systemMessage(DWORD error)
 
 }  // namespace
 
-EventWait startEventWait(bool)
+EventWait startEventWait(bool asked)
 {
-    return {nullptr};
+    EventWait wait = {nullptr};
+    if (!asked) return wait;
+    // Only windib's events all come as the thread's messages (DirectX's keys and mouse come through
+    // DirectInput's events); without a window (the dummy driver) there is nothing to sleep on: the loop
+    // then never waits.
+    char driver[16];
+    if (SDL_VideoDriverName(driver, sizeof driver) == nullptr || std::strcmp(driver, "windib") != 0) return wait;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.window == nullptr) return wait;
+    wait.display = info.window;
+    // Classic SDL's Windows timer ticks every 10 ms for as long as the timer subsystem runs, and the
+    // viewer sets no timer.
+    SDL_QuitSubSystem(SDL_INIT_TIMER);
+    return wait;
 }
 
-void waitForEvents(const EventWait&) {}
+void waitForEvents(const EventWait& wait)
+{
+    if (wait.display == nullptr) return;
+    SDL_Event event;
+    // The frame shows what the events made of the viewer's state alone, and SDL answers a paint from the
+    // frame kept: a message that gives SDL no event (Wine's mouse tracking sends a timer message a few times
+    // a second while the mouse is over the window) sends the thread back to sleep without a new frame.
+    for (;;) {
+        // The pump takes every message the queue holds and turns them into SDL's events; an event waiting
+        // there is handled now, never slept through.
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) != 0) return;
+        // A message that came after the pump is in the queue already: MWMO_INPUTAVAILABLE returns at once
+        // for any input there, even input a call before this one has seen and left, so none is slept
+        // through. Should the wait itself fail, the loop goes on drawing frames rather than hang.
+        if (MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_FAILED) {
+            return;
+        }
+    }
+}
 
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& failure)
 {
