@@ -2,6 +2,8 @@
 
 #include "launcher.h"
 
+#include "contract/contract.h"
+
 namespace {
 
 // Code points of the bytes 0x80 to 0xFF; 0 marks the five bytes Windows-1250 leaves unassigned.
@@ -34,41 +36,6 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
-// Length of the well-formed UTF-8 sequence of two to four bytes at the start of text, or 0: no
-// overlong forms, no surrogates, nothing beyond U+10FFFF. None of the log's own Slovak texts holds one.
-std::size_t utf8SequenceLength(std::string_view text)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned char secondLow = 0x80;
-    unsigned char secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) secondLow = 0xA0;
-        if (lead == 0xED) secondHigh = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) secondLow = 0x90;
-        if (lead == 0xF4) secondHigh = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    if (byte(1) < secondLow || byte(1) > secondHigh) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!isContinuation(byte(i))) return 0;
-    }
-    return length;
-}
-
 }  // namespace
 
 std::string windows1250ToUtf8(std::string_view text)
@@ -82,7 +49,7 @@ std::string windows1250ToUtf8(std::string_view text)
             ++i;
             continue;
         }
-        const std::size_t sequence = utf8SequenceLength(text.substr(i));
+        const std::size_t sequence = wellFormedUtf8Length(text.substr(i));
         if (sequence > 0) {
             out.append(text.substr(i, sequence));
             i += sequence;
