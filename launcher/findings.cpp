@@ -39,7 +39,15 @@ bool countTableRecords(const std::string& path, std::size_t& records)
     TableFacts facts;
     std::string error;
     if (!checkTableFile(path, facts, error)) return false;
-    records = 0;
-    for (const CheckedColumn& column : facts.columns) records = std::max(records, column.values);
+    records = recordsOf(facts);
+    return true;
+}
+
+bool countTableRecords(TableHandle table, std::size_t& records)
+{
+    TableFacts facts;
+    std::string error;
+    if (!checkOpenTable(table, 0.0, facts, error)) return false;
+    records = recordsOf(facts);
     return true;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <unordered_map>
 
@@ -489,6 +491,10 @@ TableFacts checkTable(std::string_view bytes)
 std::vector<std::string> describeTable(const TableFacts& facts)
 {
     std::vector<std::string> lines;
+    if (facts.cutShort) {
+        lines.push_back("checked the first " + byteAmount(facts.checkedBytes) +
+                        " of the table, not all of it, so as not to delay the window: the notes tell of those");
+    }
     if (facts.empty) {
         lines.push_back("the file is empty: the viewer will show no columns and no records");
         return lines;
@@ -581,9 +587,64 @@ std::vector<std::string> describeTable(const TableFacts& facts)
 
 bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error)
 {
+    return checkTableFile(path, 0.0, facts, error);
+}
+
+bool checkOpenTable(TableHandle table, double budgetSeconds, TableFacts& facts, std::string& error)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    if (!rewindTable(table, error)) return false;
     TableCheck check;
-    const auto feed = [&check](std::string_view piece) { check.feed(piece); };
-    if (!readRegularFile(path, pieceBytes, feed, error)) return false;
+    std::vector<char> piece(pieceBytes);
+    std::uint64_t offset = 0;
+    bool cutShort = false;
+    // Read to the end, whatever size the file reports: files under /proc say 0, and a file cut short
+    // meanwhile only ends sooner. One that never ends, or is fed as it is read, ends at the budget.
+    for (;;) {
+        if (budgetSeconds > 0.0 && std::chrono::duration<double>(Clock::now() - start).count() > budgetSeconds) {
+            cutShort = true;
+            break;
+        }
+        const long long got = readTable(table, piece.data(), piece.size(), error);
+        if (got < 0) return false;
+        if (got == 0) break;
+        check.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        offset += static_cast<std::uint64_t>(got);
+    }
     facts = check.finish();
+    facts.cutShort = cutShort;
+    facts.checkedBytes = offset;
     return true;
+}
+
+bool checkTableFile(const std::string& path, double budgetSeconds, TableFacts& facts, std::string& error)
+{
+    const TableHandle table = openRegularTable(path, error);
+    if (table == noTable) return false;
+    const bool checked = checkOpenTable(table, budgetSeconds, facts, error);
+    closeTable(table);
+    return checked;
+}
+
+std::size_t recordsOf(const TableFacts& facts)
+{
+    std::size_t records = 0;
+    for (const CheckedColumn& column : facts.columns) records = std::max(records, column.values);
+    return records;
+}
+
+std::string byteAmount(std::uint64_t bytes)
+{
+    if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* const units[] = {"kB", "MB", "GB", "TB"};
+    double amount = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    while (amount >= 999.95 && unit + 1 < sizeof units / sizeof units[0]) {
+        amount /= 1000.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", amount, units[unit]);
+    return text;
 }
