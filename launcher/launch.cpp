@@ -312,6 +312,7 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
             if (!offEdge.empty()) say(offEdge);
         }
         notes = {};
+        releaseFreedMemory();
         end = runViewerProcess(installedViewer, run.folder, environment);
         code = launcherExitCode(end);
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.

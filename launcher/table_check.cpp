@@ -614,6 +614,8 @@ bool checkOpenTable(TableHandle table, double budgetSeconds, TableFacts& facts, 
     }
     facts = check.finish();
     facts.cutShort = cutShort;
+    // Records may come after the bytes checked.
+    if (cutShort) facts.headerOnly = false;
     facts.checkedBytes = offset;
     return true;
 }

@@ -46,6 +46,10 @@ std::uint64_t droppedErrorBytes();
 // Whether stderr is a terminal, where a message may be rewritten in place.
 bool errorsAreTerminal();
 
+// Gives the memory the launcher freed back to the system, so that what the table check used does not stay
+// the launcher's while the viewer runs.
+void releaseFreedMemory();
+
 // The launcher's environment as NAME=value entries.
 std::vector<std::string> processEnvironment();
 

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
@@ -379,6 +380,11 @@ std::uint64_t droppedErrorBytes()
 bool errorsAreTerminal()
 {
     return isatty(STDERR_FILENO) != 0;
+}
+
+void releaseFreedMemory()
+{
+    malloc_trim(0);
 }
 
 std::string programDirectory()
