@@ -94,8 +94,8 @@ StreamCopy copyTableIn(const std::string& path, FolderHandle run, bool quiet, st
     count.known = true;
     count.records = recordsOf(facts);
     lines = describeTable(facts);
-    lines.insert(lines.begin(), std::string("read from a ") + (copy.terminal ? "terminal" : "pipe") + ": " +
-                                    byteAmount(copy.bytes));
+    lines.insert(lines.begin(),
+                 std::string("read from a ") + (copy.terminal ? "terminal" : "pipe") + ": " + byteAmount(copy.bytes));
     return copy;
 }
 
