@@ -292,6 +292,51 @@ void passOn(int signalNumber)
     errno = saved;
 }
 
+// The quit signals held and passed on by passOn while it lives, let through only inside the waits that
+// take waitMask, so that none comes between a look at passedSignal and the wait; SIGCHLD with them when
+// a child's end must wake the wait too.
+class HeldQuitSignals {
+public:
+    explicit HeldQuitSignals(bool withChildEnd) : withChildEnd_(withChildEnd)
+    {
+        const sigset_t held = quitSignals(withChildEnd);
+        sigprocmask(SIG_BLOCK, &held, &previousMask_);
+        waitMask_ = previousMask_;
+        for (const int s : passedSignals) sigdelset(&waitMask_, s);
+        if (withChildEnd) sigdelset(&waitMask_, SIGCHLD);
+        passedSignal = 0;
+        struct sigaction forward {};
+        forward.sa_handler = passOn;
+        sigemptyset(&forward.sa_mask);
+        for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &forward, &previous_[i]);
+        if (withChildEnd) {
+            struct sigaction childEnd {};
+            childEnd.sa_handler = noteChildEnd;
+            sigemptyset(&childEnd.sa_mask);
+            childEnd.sa_flags = SA_NOCLDSTOP;
+            sigaction(SIGCHLD, &childEnd, &previousChildEnd_);
+        }
+    }
+    ~HeldQuitSignals()
+    {
+        for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &previous_[i], nullptr);
+        if (withChildEnd_) sigaction(SIGCHLD, &previousChildEnd_, nullptr);
+        sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+    }
+    HeldQuitSignals(const HeldQuitSignals&) = delete;
+    HeldQuitSignals& operator=(const HeldQuitSignals&) = delete;
+
+    const sigset_t& waitMask() const { return waitMask_; }
+    const sigset_t& previousMask() const { return previousMask_; }
+
+private:
+    bool withChildEnd_;
+    sigset_t previousMask_{};
+    sigset_t waitMask_{};
+    struct sigaction previous_[passedCount] {};
+    struct sigaction previousChildEnd_ {};
+};
+
 // How long a desktop notification may take before it is ended.
 constexpr unsigned notifySeconds = 10;
 
@@ -499,39 +544,6 @@ FileKind fileKind(const std::string& path)
     return S_ISREG(status.st_mode) ? FileKind::regular : FileKind::other;
 }
 
-bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
-                     std::string& error)
-{
-    // Not blocking, so that a pipe put in the file's place cannot hold the start up.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = "not a regular file";
-        close(fd);
-        return false;
-    }
-    // Read to the end, whatever size fstat gave: files under /proc say 0, and a file cut short meanwhile
-    // only ends sooner.
-    std::vector<char> piece(pieceBytes);
-    for (;;) {
-        const ssize_t got = read(fd, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (got == 0) break;
-        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
-    }
-    close(fd);
-    return true;
-}
-
 TableHandle openRegularTable(const std::string& path, std::string& error)
 {
     // Not blocking, so that a pipe put in the file's place cannot hold the start up.
@@ -571,6 +583,26 @@ void closeTable(TableHandle table)
 {
     if (table != noTable) close(static_cast<int>(table));
 }
+bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
+                     std::string& error)
+{
+    const TableHandle table = openRegularTable(path, error);
+    if (table == noTable) return false;
+    // Read to the end, whatever size fstat gave: files under /proc say 0, and a file cut short meanwhile
+    // only ends sooner.
+    std::vector<char> piece(pieceBytes);
+    for (;;) {
+        const long long got = readTable(table, piece.data(), piece.size(), error);
+        if (got < 0) {
+            closeTable(table);
+            return false;
+        }
+        if (got == 0) break;
+        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+    }
+    closeTable(table);
+    return true;
+}
 
 StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char* name,
                         const std::function<void(std::string_view)>& take,
@@ -592,18 +624,7 @@ StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char
         close(from);
         return copy;
     }
-    // The quit signals are held but inside ppoll, so none comes between a look at the flag and the wait.
-    const sigset_t quits = quitSignals(false);
-    sigset_t previousMask;
-    sigprocmask(SIG_BLOCK, &quits, &previousMask);
-    sigset_t waitMask = previousMask;
-    for (const int s : passedSignals) sigdelset(&waitMask, s);
-    passedSignal = 0;
-    struct sigaction stop {};
-    stop.sa_handler = passOn;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction previous[passedCount];
-    for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &stop, &previous[i]);
+    const HeldQuitSignals quits(false);
 
     std::vector<char> piece(std::size_t(1) << 16);
     copy.result = StreamCopy::Result::done;
@@ -614,7 +635,7 @@ StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char
             break;
         }
         pollfd ready{from, POLLIN, 0};
-        const int polled = ppoll(&ready, 1, nullptr, &waitMask);
+        const int polled = ppoll(&ready, 1, nullptr, &quits.waitMask());
         if (polled < 0 && errno == EINTR) continue;
         if (polled < 0) {
             copy.result = StreamCopy::Result::failed;
@@ -640,8 +661,6 @@ StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char
         take(bytes);
         progress(copy.bytes);
     }
-    for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &previous[i], nullptr);
-    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     close(from);
     if (close(to) != 0 && copy.result == StreamCopy::Result::done) {
         copy.result = StreamCopy::Result::failed;
@@ -951,43 +970,20 @@ ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
         close(errorPipe[1]);
         return end;
     }
-    // Held back but inside ppoll, so none is lost between fork and wait, and none between a look at the
+    // Held from before the fork, so none is lost between fork and wait, and none between a look at the
     // viewer and the wait.
-    const sigset_t held = quitSignals(true);
-    sigset_t previousMask;
-    sigprocmask(SIG_BLOCK, &held, &previousMask);
-    sigset_t waitMask = previousMask;
-    for (const int s : passedSignals) sigdelset(&waitMask, s);
-    sigdelset(&waitMask, SIGCHLD);
-    passedSignal = 0;
-    struct sigaction forward {};
-    forward.sa_handler = passOn;
-    sigemptyset(&forward.sa_mask);
-    struct sigaction previous[passedCount];
-    for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &forward, &previous[i]);
-    struct sigaction childEnd {};
-    childEnd.sa_handler = noteChildEnd;
-    sigemptyset(&childEnd.sa_mask);
-    childEnd.sa_flags = SA_NOCLDSTOP;
-    struct sigaction previousChildEnd {};
-    sigaction(SIGCHLD, &childEnd, &previousChildEnd);
-    const auto restore = [&] {
-        for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &previous[i], nullptr);
-        sigaction(SIGCHLD, &previousChildEnd, nullptr);
-        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
-    };
+    const HeldQuitSignals quits(true);
 
     // The launcher has one thread, so the parent-death signal follows the launcher's whole life.
     const pid_t launcher = getpid();
     const pid_t child = fork();
-    if (child == 0) execViewer(viewer, runFd, envp.data(), launcher, errorPipe[1], errorsPipe[1], previousMask);
+    if (child == 0) execViewer(viewer, runFd, envp.data(), launcher, errorPipe[1], errorsPipe[1], quits.previousMask());
     close(errorPipe[1]);
     close(errorsPipe[1]);
     if (child < 0) {
         end.error = std::strerror(errno);
         close(errorPipe[0]);
         close(errorsPipe[0]);
-        restore();
         return end;
     }
     viewerPid = child;
@@ -1019,7 +1015,7 @@ ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
         if (ended) wait = 0;
         if (pipes[0].fd < 0 && pipes[1].fd < 0 && ended) break;
         timespec limit{wait / 1000, (wait % 1000) * 1000000L};
-        const int polled = ppoll(pipes, 2, wait < 0 ? nullptr : &limit, &waitMask);
+        const int polled = ppoll(pipes, 2, wait < 0 ? nullptr : &limit, &quits.waitMask());
         if (polled < 0 && errno == EINTR) continue;
         if (polled <= 0) {
             if (ended) break;
@@ -1048,7 +1044,6 @@ ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
     }
     viewerPid = 0;
     end.launcherSignal = passedSignal;
-    restore();
 
     if (execErrorBytes == sizeof execError) {
         end.error = std::strerror(execError);
