@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
-#include <unordered_map>
 
 #include "data/format.h"
 #include "terminal_text.h"
@@ -141,21 +140,12 @@ struct ValueSight {
     }
 };
 
-// A name as the check keeps it: a hash of its bytes, its length and its first bytes.
-struct NameKey {
-    std::uint64_t hash;
-    std::size_t length;
-    std::string firstBytes;
-
-    bool operator==(const NameKey& other) const
-    {
-        return hash == other.hash && length == other.length && firstBytes == other.firstBytes;
-    }
-};
-
-struct NameKeyHash {
-    std::size_t operator()(const NameKey& key) const { return static_cast<std::size_t>(key.hash); }
-};
+// A name's key: the hash of all its bytes with its length mixed in; with its first bytes, it tells names
+// apart.
+std::uint64_t nameKey(std::uint64_t hash, std::size_t length)
+{
+    return hashOn(hash, std::string_view(reinterpret_cast<const char*>(&length), sizeof length));
+}
 
 // Watches the fields of a line for a value whose quotes a comma split in two.
 struct QuoteWatch {
@@ -412,14 +402,41 @@ struct TableCheckState {
         if (kept == 0 && !sawEmpty) {
             facts.byteOrderMark = std::string_view(glimpse.kept).substr(0, byteOrderMark.size()) == byteOrderMark;
         }
-        NameKey key{glimpse.hash, glimpse.length, std::move(glimpse.kept)};
-        const auto [entry, isNew] = columnOf.try_emplace(std::move(key), facts.columns.size());
-        if (isNew) {
-            facts.columns.emplace_back();
-            facts.columns.back().name = entry->first.firstBytes;
+        const std::uint64_t key = nameKey(glimpse.hash, glimpse.length);
+        const std::uint32_t column = columnOfName(key, glimpse.kept);
+        ++facts.columns[column].places;
+        columnAt.push_back(column);
+    }
+
+    // The column of a header name: an earlier one's with the same key and first bytes, else a new one.
+    // The names' slots hold a column's number plus one (0: free), found from the key by linear probing.
+    std::uint32_t columnOfName(std::uint64_t key, std::string& firstBytes)
+    {
+        if ((facts.columns.size() + 1) * 2 > nameSlots.size()) {
+            nameSlots.assign(std::max<std::size_t>(16, nameSlots.size() * 2), 0);
+            for (std::size_t c = 0; c < nameKeys.size(); ++c)
+                nameSlots[freeSlot(nameKeys[c])] = static_cast<std::uint32_t>(c + 1);
         }
-        ++facts.columns[entry->second].places;
-        columnAt.push_back(entry->second);
+        const std::size_t mask = nameSlots.size() - 1;
+        std::size_t slot = static_cast<std::size_t>(key) & mask;
+        for (; nameSlots[slot] != 0; slot = (slot + 1) & mask) {
+            const std::uint32_t column = nameSlots[slot] - 1;
+            if (nameKeys[column] == key && facts.columns[column].name == firstBytes) return column;
+        }
+        const auto column = static_cast<std::uint32_t>(facts.columns.size());
+        nameSlots[slot] = column + 1;
+        nameKeys.push_back(key);
+        facts.columns.emplace_back();
+        facts.columns.back().name = std::move(firstBytes);
+        return column;
+    }
+
+    std::size_t freeSlot(std::uint64_t key) const
+    {
+        const std::size_t mask = nameSlots.size() - 1;
+        std::size_t slot = static_cast<std::size_t>(key) & mask;
+        while (nameSlots[slot] != 0) slot = (slot + 1) & mask;
+        return slot;
     }
 
     void headerEnd()
@@ -428,7 +445,8 @@ struct TableCheckState {
         if (emptyBeforeKept) note(facts.emptyFields, 1);
         if (kept == 1) facts.otherSeparator = semicolon ? ';' : tab ? '\t' : 0;
         // The names are known now; only the columns' places are needed from here on.
-        columnOf = {};
+        nameKeys = {};
+        nameSlots = {};
         watches.resize(facts.columns.size());
     }
 
@@ -459,8 +477,9 @@ struct TableCheckState {
     QuoteWatch quotes;
     FieldGlimpse glimpse;
     // The header: its names' columns, the column of every position, and the bytes it holds.
-    std::unordered_map<NameKey, std::size_t, NameKeyHash> columnOf;
-    std::vector<std::size_t> columnAt;
+    std::vector<std::uint64_t> nameKeys;
+    std::vector<std::uint32_t> nameSlots;
+    std::vector<std::uint32_t> columnAt;
     bool semicolon = false;
     bool tab = false;
     std::vector<ColumnWatch> watches;
