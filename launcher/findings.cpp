@@ -47,7 +47,8 @@ bool countTableRecords(TableHandle table, std::size_t& records)
 {
     TableFacts facts;
     std::string error;
-    if (!checkOpenTable(table, 0.0, facts, error)) return false;
+    // A file that grows as it is read, or reads as 256 GiB as /proc/self/pagemap does, is not counted.
+    if (!checkOpenTable(table, countBudgetSeconds, facts, error) || facts.cutShort) return false;
     records = recordsOf(facts);
     return true;
 }

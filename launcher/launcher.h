@@ -103,7 +103,11 @@ std::vector<std::string> findingsEnvironment(const std::vector<std::string>& env
 // repeats is one column); false when path is not a regular file that can be read again.
 bool countTableRecords(const std::string& path, std::size_t& records);
 
-// The records of the open table, read again from its start to its end; false when a read fails.
+// How long the records of a table whose check stopped at its budget may take to count after the viewer.
+constexpr double countBudgetSeconds = 10.0;
+
+// The records of the open table, read again from its start to its end; false when a read fails or the
+// end does not come within countBudgetSeconds.
 bool countTableRecords(TableHandle table, std::size_t& records);
 
 // Writes config.txt and links tahoma.ttf to the font (when one is given) in the run directory;
