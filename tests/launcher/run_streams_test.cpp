@@ -267,37 +267,57 @@ TEST_F(LauncherRun, AViewerThatDoesNotEndAfterASignalIsKilledAfterAGrace)
     EXPECT_EQ(end.err.substr(0, told.size()), told) << end.err;
 }
 
-TEST_F(LauncherRun, AStderrNobodyReadsNeverHoldsTheStart)
+TEST_F(LauncherRun, AStderrNobodyReadsNeverHoldsTheLauncherOrTheViewer)
 {
     // A table the check has a note on, so the launcher has a line to write before the start.
     writeFile("noted.csv", "v\n1\nNA\n");
-    int stuffed[2];
-    ASSERT_EQ(pipe(stuffed), 0);
-    // Filled through the test's own open file, which alone is made non-blocking; the launcher's stderr is
-    // opened anew on the same pipe and stays blocking.
-    ASSERT_EQ(fcntl(stuffed[1], F_SETFL, O_NONBLOCK), 0);
-    const std::string filler(4096, 'f');
-    std::size_t held = 0;
-    for (ssize_t wrote; (wrote = write(stuffed[1], filler.data(), filler.size())) > 0;) {
-        held += static_cast<std::size_t>(wrote);
+    struct Case {
+        const char* label;
+        // The viewer's own line, naming the finding it could not write, comes through the launcher.
+        std::string fault;
+        bool quiet;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"the launcher's note before the start", "", false, 0},
+        {"the viewer's own line, quiet", "viewer-writes", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all("state");
+        fs::remove("found.csv");
+        int stuffed[2];
+        ASSERT_EQ(pipe(stuffed), 0);
+        // Filled through the test's own open file, which alone is made non-blocking; the launcher's stderr
+        // is opened anew on the same pipe and stays blocking.
+        ASSERT_EQ(fcntl(stuffed[1], F_SETFL, O_NONBLOCK), 0);
+        const std::string filler(4096, 'f');
+        std::size_t held = 0;
+        for (ssize_t wrote; (wrote = write(stuffed[1], filler.data(), filler.size())) > 0;) {
+            held += static_cast<std::size_t>(wrote);
+        }
+        ASSERT_EQ(errno, EAGAIN);
+        Launch how;
+        how.arguments = {"--selection", "found.csv", "noted.csv"};
+        how.stderrTo = "/proc/self/fd/" + std::to_string(stuffed[1]);
+        how.fault = c.fault;
+        if (c.quiet) how.arguments.insert(how.arguments.begin(), "--quiet");
+        const LaunchEnd end = launch(how);
+        EXPECT_EQ(end.exitCode, c.exitCode);
+        EXPECT_TRUE(startedUp(readFile(onlyRunDirectory(inDirectory("state") + "/vindrasolek") + "/log.txt")));
+        EXPECT_EQ(fs::exists("found.csv"), c.exitCode == 0) << "the findings were put in place after a failure";
+        // Nothing was written, not even a part of a line: the pipe holds the filler alone.
+        ASSERT_EQ(fcntl(stuffed[0], F_SETFL, O_NONBLOCK), 0);
+        std::string drained;
+        char chunk[4096];
+        for (ssize_t got; (got = read(stuffed[0], chunk, sizeof chunk)) > 0;) {
+            drained.append(chunk, static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(drained.size(), held);
+        EXPECT_EQ(drained.find_first_not_of('f'), std::string::npos);
+        close(stuffed[0]);
+        close(stuffed[1]);
     }
-    ASSERT_EQ(errno, EAGAIN);
-    Launch how;
-    how.arguments = {"--selection", "found.csv", "noted.csv"};
-    how.stderrTo = "/proc/self/fd/" + std::to_string(stuffed[1]);
-    const LaunchEnd end = launch(how);
-    EXPECT_EQ(end.exitCode, 0);
-    EXPECT_TRUE(startedUp(readFile(onlyRunDirectory(inDirectory("state") + "/vindrasolek") + "/log.txt")));
-    EXPECT_EQ(readFile("found.csv"), "v\n1\nNA\n") << "the findings were not put in place";
-    // Nothing was written, not even a part of a line: the pipe holds the filler alone.
-    ASSERT_EQ(fcntl(stuffed[0], F_SETFL, O_NONBLOCK), 0);
-    std::string drained;
-    char chunk[4096];
-    for (ssize_t got; (got = read(stuffed[0], chunk, sizeof chunk)) > 0;) drained.append(chunk, static_cast<std::size_t>(got));
-    EXPECT_EQ(drained.size(), held);
-    EXPECT_EQ(drained.find_first_not_of('f'), std::string::npos);
-    close(stuffed[0]);
-    close(stuffed[1]);
 }
 
 TEST_F(LauncherRun, TheSelectionsCountIsOfTheTableTheCheckRead)
