@@ -39,7 +39,16 @@ bool countTableRecords(const std::string& path, std::size_t& records)
     TableFacts facts;
     std::string error;
     if (!checkTableFile(path, facts, error)) return false;
-    records = 0;
-    for (const CheckedColumn& column : facts.columns) records = std::max(records, column.values);
+    records = recordsOf(facts);
+    return true;
+}
+
+bool countTableRecords(TableHandle table, std::size_t& records)
+{
+    TableFacts facts;
+    std::string error;
+    // A file that grows as it is read, or reads as 256 GiB as /proc/self/pagemap does, is not counted.
+    if (!checkOpenTable(table, countBudgetSeconds, facts, error) || facts.cutShort) return false;
+    records = recordsOf(facts);
     return true;
 }

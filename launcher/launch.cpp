@@ -6,6 +6,7 @@
 #include "window_fit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -13,10 +14,17 @@ namespace {
 constexpr int refusedCode = 2;
 constexpr int failedCode = 1;
 
+// The launcher's messages never wait long for stderr (writeToErrors).
 void say(const std::string& text)
 {
-    std::fprintf(stderr, "vindrasolek: %s\n", text.c_str());
+    writeToErrors("vindrasolek: " + text + "\n");
 }
+
+// The copy of a table that is not a regular file, which the viewer is given.
+const char* const tableInRun = "table.csv";
+
+// How often the copy's progress is shown in place on a terminal.
+constexpr auto progressEvery = std::chrono::milliseconds(250);
 
 // A refusal or failure: on stderr, and on the desktop too when the launcher was opened from there.
 int endWith(int code, const std::string& text, bool fromDesktop)
@@ -33,22 +41,62 @@ bool print(const std::string& text)
     return std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0;
 }
 
-void checkTableOf(const std::string& path)
+// What the launcher knows of the table's records for the selection's line: a count, or the table the check
+// read, to be read again from its start through the same descriptor when the check stopped at its budget.
+struct TableCount {
+    bool known = false;
+    std::size_t records = 0;
+    TableHandle table = noTable;
+};
+
+// The notes on a regular table, read within the check's budget, and what it tells of the records.
+std::vector<std::string> checkRegularTable(const std::string& path, TableCount& count)
 {
-    const FileKind kind = fileKind(path);
-    if (kind == FileKind::missing) return;
-    // Reading a pipe or a terminal would take its bytes from the viewer; other devices are refused before.
-    if (kind != FileKind::regular) {
-        say(terminalSafe(path) + " is not a regular file (a pipe or a terminal), so it is not checked");
-        return;
-    }
-    TableFacts facts;
     std::string error;
-    if (!checkTableFile(path, facts, error)) {
-        say("cannot check " + terminalSafe(path) + ": " + error);
-        return;
+    const TableHandle table = openRegularTable(path, error);
+    TableFacts facts;
+    if (table == noTable || !checkOpenTable(table, checkBudgetSeconds, facts, error)) {
+        closeTable(table);
+        return {"cannot check " + terminalSafe(path) + ": " + error};
     }
-    for (const std::string& line : describeTable(facts)) say(line);
+    if (facts.cutShort) {
+        count.table = table;
+    } else {
+        closeTable(table);
+        count.known = true;
+        count.records = recordsOf(facts);
+    }
+    return describeTable(facts);
+}
+
+// Reads a table that is not a regular file into the run directory, checking the same bytes unless quiet;
+// the copy's outcome, with the notes in lines and the records in count.
+StreamCopy copyTableIn(const std::string& path, FolderHandle run, bool quiet, std::vector<std::string>& lines,
+                       TableCount& count)
+{
+    TableCheck check;
+    const auto take = [&](std::string_view bytes) {
+        if (!quiet) check.feed(bytes);
+    };
+    // The copy may take long: a terminal shows how far it is, rewritten in place.
+    const bool showProgress = !quiet && errorsAreTerminal();
+    auto shown = std::chrono::steady_clock::now();
+    const auto progress = [&](std::uint64_t bytes) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!showProgress || now - shown < progressEvery) return;
+        shown = now;
+        writeToErrors("\rvindrasolek: reading the table: " + byteAmount(bytes) + "\x1B[K");
+    };
+    const StreamCopy copy = copyStreamIn(path, run, tableInRun, take, progress);
+    if (showProgress) writeToErrors("\r\x1B[K");
+    if (copy.result != StreamCopy::Result::done || quiet) return copy;
+    const TableFacts facts = check.finish();
+    count.known = true;
+    count.records = recordsOf(facts);
+    lines = describeTable(facts);
+    lines.insert(lines.begin(),
+                 std::string("read from a ") + (copy.terminal ? "terminal" : "pipe") + ": " + byteAmount(copy.bytes));
+    return copy;
 }
 
 // Why the findings' paths cannot be written, or empty.
@@ -82,8 +130,7 @@ bool installFinding(const char* what, FolderHandle run, const char* name, const 
 
 // After a normal end: the findings asked for, each put in place and told of unless quiet; false when one
 // was not written.
-bool installFindings(const LaunchOptions& options, FolderHandle run, const std::string& runDir,
-                     const std::string& dataPath)
+bool installFindings(const LaunchOptions& options, FolderHandle run, const std::string& runDir, TableCount& count)
 {
     bool all = true;
     std::size_t lineFeeds = 0;
@@ -93,9 +140,10 @@ bool installFindings(const LaunchOptions& options, FolderHandle run, const std::
             // The header takes the first line.
             const std::size_t passing = lineFeeds > 0 ? lineFeeds - 1 : 0;
             if (!options.quiet) {
-                std::size_t records = 0;
-                // A table read from a pipe cannot be counted again.
-                const std::string total = countTableRecords(dataPath, records) ? " of " + std::to_string(records) : "";
+                // Counted through the descriptor the check read, again to its end when the check stopped
+                // at its budget, so that a table changed meanwhile cannot give another count.
+                if (!count.known && count.table != noTable) count.known = countTableRecords(count.table, count.records);
+                const std::string total = count.known ? " of " + std::to_string(count.records) : "";
                 say(std::to_string(passing) + total + " records pass the ranges; written to " +
                     terminalSafe(options.selectionFile));
             }
@@ -129,8 +177,7 @@ void showLog(const std::string& runDir, FolderHandle run)
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string shown = terminalSafe(line) + "\n";
-        std::fputs(shown.c_str(), stderr);
+        writeToErrors(terminalSafe(line) + "\n");
         at = end + 1;
     }
 }
@@ -145,6 +192,11 @@ std::string reportEnd(const ViewerEnd& end, const std::string& viewer, const std
         say(text);
         return text;
     case ViewerEnd::Kind::signalled:
+        if (end.killedAfterGrace) {
+            text = "the viewer did not end within " + std::to_string(viewerGraceSeconds) +
+                   " s of the signal passed on to it, so it was killed";
+            break;
+        }
         text = "the viewer was ended by signal " + std::to_string(end.code) + " (" + signalName(end.code) + ")";
         break;
     case ViewerEnd::Kind::exited:
@@ -226,6 +278,23 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     pruneRunDirectories(state, run.name, keptRunDirectories, runNameStampNow());
     closeFolder(state);
     const std::string runDir = stateDir + "/" + run.name;
+    // A pipe or a terminal is read here, once, into the run directory, so that a signal ends the wait for
+    // its bytes and the viewer reads a regular file.
+    std::string viewerTable = dataPath;
+    std::vector<std::string> notes;
+    TableCount count;
+    if (fileKind(dataPath) != FileKind::regular) {
+        const StreamCopy copy = copyTableIn(dataPath, run.folder, options.quiet, notes, count);
+        if (copy.result != StreamCopy::Result::done) {
+            removeFileIn(run.folder, tableInRun);
+            closeFolder(run.folder);
+            if (copy.result == StreamCopy::Result::signalled) endBySignal(copy.signal);
+            return endWith(failedCode, "cannot read the table " + quotedName(file) + ": " + copy.error, desktop);
+        }
+        viewerTable = runDir + "/" + tableInRun;
+    } else if (!options.quiet) {
+        notes = checkRegularTable(dataPath, count);
+    }
     int code = failedCode;
     ViewerEnd end;
     const std::vector<std::string> environment =
@@ -233,34 +302,42 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
                             !options.pictureFile.empty());
     std::uint32_t width = options.width;
     std::string offEdge;
-    if (!options.sizeGiven) width = fittedWindowWidth(dataPath, font, viewerDisplayWidth(environment), offEdge);
-    if (!prepareRunDirectory(run.folder, configText(width, options.height, dataPath), font, error)) {
+    if (!options.sizeGiven) width = fittedWindowWidth(viewerTable, font, viewerDisplayWidth(environment), offEdge);
+    if (!prepareRunDirectory(run.folder, configText(width, options.height, viewerTable), font, error)) {
         endWith(failedCode, error, desktop);
     } else {
         // The notes on the table and the window come last, right before the window opens.
         if (!options.quiet) {
-            checkTableOf(dataPath);
+            for (const std::string& line : notes) say(line);
             if (!offEdge.empty()) say(offEdge);
         }
+        notes = {};
+        releaseFreedMemory();
         end = runViewerProcess(installedViewer, run.folder, environment);
         code = launcherExitCode(end);
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.
         const bool endedAsAsked =
             end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled && end.code == end.launcherSignal;
-        if (code != 0 && !endedAsAsked) {
+        if (end.killedAfterGrace) {
+            reportEnd(end, installedViewer, runDir, run.folder);
+        } else if (code != 0 && !endedAsAsked) {
             const std::string text = reportEnd(end, installedViewer, runDir, run.folder);
             if (desktop) notifyDesktop(text);
         }
         // The viewer writes its findings at any quit, and SDL makes one of SIGINT and SIGTERM: only a
         // normal end the launcher was not asked to stop puts them in place.
         if (code == 0 && end.launcherSignal == 0) {
-            if (!installFindings(options, run.folder, runDir, dataPath)) code = failedCode;
+            if (!installFindings(options, run.folder, runDir, count)) code = failedCode;
         } else {
             removeFileIn(run.folder, selectionInRun);
             removeFileIn(run.folder, pictureInRun);
         }
     }
+    closeTable(count.table);
     closeFolder(run.folder);
+    if (droppedErrorBytes() > 0) {
+        say(std::to_string(droppedErrorBytes()) + " bytes of messages could not be written to stderr");
+    }
     if (end.launcherSignal != 0) endBySignal(end.launcherSignal);
     return code;
 }

@@ -103,6 +103,13 @@ std::vector<std::string> findingsEnvironment(const std::vector<std::string>& env
 // repeats is one column); false when path is not a regular file that can be read again.
 bool countTableRecords(const std::string& path, std::size_t& records);
 
+// How long the records of a table whose check stopped at its budget may take to count after the viewer.
+constexpr double countBudgetSeconds = 10.0;
+
+// The records of the open table, read again from its start to its end; false when a read fails or the
+// end does not come within countBudgetSeconds.
+bool countTableRecords(TableHandle table, std::size_t& records);
+
 // Writes config.txt and links tahoma.ttf to the font (when one is given) in the run directory;
 // false with the reason on failure.
 bool prepareRunDirectory(FolderHandle run, const std::string& config, const std::string& font, std::string& error);
@@ -179,6 +186,9 @@ struct TableFacts {
     LineFinding longLines;
     LineFinding quotedCommas;
     std::vector<CheckedColumn> columns;
+    // The check stopped at its time budget after checkedBytes: the facts are those of the bytes before.
+    bool cutShort = false;
+    std::uint64_t checkedBytes = 0;
 };
 
 // What the check keeps from one piece of the table to the next.
@@ -216,6 +226,23 @@ std::vector<std::string> describeTable(const TableFacts& facts);
 // Checks a regular file's bytes, read in pieces until its end, without changing it; false with the reason
 // when it is no regular file or a read fails.
 bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error);
+
+// How long the check of a regular file may delay the window: past it, the facts are those of the bytes
+// read so far.
+constexpr double checkBudgetSeconds = 0.8;
+
+// Checks the open table from its start, for at most budgetSeconds (0: to its end); false with the reason
+// when a read fails.
+bool checkOpenTable(TableHandle table, double budgetSeconds, TableFacts& facts, std::string& error);
+
+// checkOpenTable of the regular file at path, within the budget given.
+bool checkTableFile(const std::string& path, double budgetSeconds, TableFacts& facts, std::string& error);
+
+// The records the viewer holds of a table whose facts are known: its longest column's length.
+std::size_t recordsOf(const TableFacts& facts);
+
+// An amount of bytes for the user, as 512 bytes, 12.3 kB, 12.3 MB or 2.1 GB.
+std::string byteAmount(std::uint64_t bytes);
 
 // Runs the whole launcher: arguments, refusals, the table check, the run; the program's exit code.
 // A launcher whose wait was ended by a signal ends by it once the viewer has ended.

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstdint>
-#include <unordered_map>
 
 #include "data/format.h"
 #include "terminal_text.h"
@@ -139,21 +140,12 @@ struct ValueSight {
     }
 };
 
-// A name as the check keeps it: a hash of its bytes, its length and its first bytes.
-struct NameKey {
-    std::uint64_t hash;
-    std::size_t length;
-    std::string firstBytes;
-
-    bool operator==(const NameKey& other) const
-    {
-        return hash == other.hash && length == other.length && firstBytes == other.firstBytes;
-    }
-};
-
-struct NameKeyHash {
-    std::size_t operator()(const NameKey& key) const { return static_cast<std::size_t>(key.hash); }
-};
+// A name's key: the hash of all its bytes with its length mixed in; with its first bytes, it tells names
+// apart.
+std::uint64_t nameKey(std::uint64_t hash, std::size_t length)
+{
+    return hashOn(hash, std::string_view(reinterpret_cast<const char*>(&length), sizeof length));
+}
 
 // Watches the fields of a line for a value whose quotes a comma split in two.
 struct QuoteWatch {
@@ -410,14 +402,41 @@ struct TableCheckState {
         if (kept == 0 && !sawEmpty) {
             facts.byteOrderMark = std::string_view(glimpse.kept).substr(0, byteOrderMark.size()) == byteOrderMark;
         }
-        NameKey key{glimpse.hash, glimpse.length, std::move(glimpse.kept)};
-        const auto [entry, isNew] = columnOf.try_emplace(std::move(key), facts.columns.size());
-        if (isNew) {
-            facts.columns.emplace_back();
-            facts.columns.back().name = entry->first.firstBytes;
+        const std::uint64_t key = nameKey(glimpse.hash, glimpse.length);
+        const std::uint32_t column = columnOfName(key, glimpse.kept);
+        ++facts.columns[column].places;
+        columnAt.push_back(column);
+    }
+
+    // The column of a header name: an earlier one's with the same key and first bytes, else a new one.
+    // The names' slots hold a column's number plus one (0: free), found from the key by linear probing.
+    std::uint32_t columnOfName(std::uint64_t key, std::string& firstBytes)
+    {
+        if ((facts.columns.size() + 1) * 2 > nameSlots.size()) {
+            nameSlots.assign(std::max<std::size_t>(16, nameSlots.size() * 2), 0);
+            for (std::size_t c = 0; c < nameKeys.size(); ++c)
+                nameSlots[freeSlot(nameKeys[c])] = static_cast<std::uint32_t>(c + 1);
         }
-        ++facts.columns[entry->second].places;
-        columnAt.push_back(entry->second);
+        const std::size_t mask = nameSlots.size() - 1;
+        std::size_t slot = static_cast<std::size_t>(key) & mask;
+        for (; nameSlots[slot] != 0; slot = (slot + 1) & mask) {
+            const std::uint32_t column = nameSlots[slot] - 1;
+            if (nameKeys[column] == key && facts.columns[column].name == firstBytes) return column;
+        }
+        const auto column = static_cast<std::uint32_t>(facts.columns.size());
+        nameSlots[slot] = column + 1;
+        nameKeys.push_back(key);
+        facts.columns.emplace_back();
+        facts.columns.back().name = std::move(firstBytes);
+        return column;
+    }
+
+    std::size_t freeSlot(std::uint64_t key) const
+    {
+        const std::size_t mask = nameSlots.size() - 1;
+        std::size_t slot = static_cast<std::size_t>(key) & mask;
+        while (nameSlots[slot] != 0) slot = (slot + 1) & mask;
+        return slot;
     }
 
     void headerEnd()
@@ -426,7 +445,8 @@ struct TableCheckState {
         if (emptyBeforeKept) note(facts.emptyFields, 1);
         if (kept == 1) facts.otherSeparator = semicolon ? ';' : tab ? '\t' : 0;
         // The names are known now; only the columns' places are needed from here on.
-        columnOf = {};
+        nameKeys = {};
+        nameSlots = {};
         watches.resize(facts.columns.size());
     }
 
@@ -457,8 +477,9 @@ struct TableCheckState {
     QuoteWatch quotes;
     FieldGlimpse glimpse;
     // The header: its names' columns, the column of every position, and the bytes it holds.
-    std::unordered_map<NameKey, std::size_t, NameKeyHash> columnOf;
-    std::vector<std::size_t> columnAt;
+    std::vector<std::uint64_t> nameKeys;
+    std::vector<std::uint32_t> nameSlots;
+    std::vector<std::uint32_t> columnAt;
     bool semicolon = false;
     bool tab = false;
     std::vector<ColumnWatch> watches;
@@ -489,6 +510,10 @@ TableFacts checkTable(std::string_view bytes)
 std::vector<std::string> describeTable(const TableFacts& facts)
 {
     std::vector<std::string> lines;
+    if (facts.cutShort) {
+        lines.push_back("checked the first " + byteAmount(facts.checkedBytes) +
+                        " of the table, not all of it, so as not to delay the window: the notes tell of those");
+    }
     if (facts.empty) {
         lines.push_back("the file is empty: the viewer will show no columns and no records");
         return lines;
@@ -581,9 +606,66 @@ std::vector<std::string> describeTable(const TableFacts& facts)
 
 bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error)
 {
+    return checkTableFile(path, 0.0, facts, error);
+}
+
+bool checkOpenTable(TableHandle table, double budgetSeconds, TableFacts& facts, std::string& error)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    if (!rewindTable(table, error)) return false;
     TableCheck check;
-    const auto feed = [&check](std::string_view piece) { check.feed(piece); };
-    if (!readRegularFile(path, pieceBytes, feed, error)) return false;
+    std::vector<char> piece(pieceBytes);
+    std::uint64_t offset = 0;
+    bool cutShort = false;
+    // Read to the end, whatever size the file reports: files under /proc say 0, and a file cut short
+    // meanwhile only ends sooner. One that never ends, or is fed as it is read, ends at the budget.
+    for (;;) {
+        if (budgetSeconds > 0.0 && std::chrono::duration<double>(Clock::now() - start).count() > budgetSeconds) {
+            cutShort = true;
+            break;
+        }
+        const long long got = readTable(table, piece.data(), piece.size(), error);
+        if (got < 0) return false;
+        if (got == 0) break;
+        check.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        offset += static_cast<std::uint64_t>(got);
+    }
     facts = check.finish();
+    facts.cutShort = cutShort;
+    // Records may come after the bytes checked.
+    if (cutShort) facts.headerOnly = false;
+    facts.checkedBytes = offset;
     return true;
+}
+
+bool checkTableFile(const std::string& path, double budgetSeconds, TableFacts& facts, std::string& error)
+{
+    const TableHandle table = openRegularTable(path, error);
+    if (table == noTable) return false;
+    const bool checked = checkOpenTable(table, budgetSeconds, facts, error);
+    closeTable(table);
+    return checked;
+}
+
+std::size_t recordsOf(const TableFacts& facts)
+{
+    std::size_t records = 0;
+    for (const CheckedColumn& column : facts.columns) records = std::max(records, column.values);
+    return records;
+}
+
+std::string byteAmount(std::uint64_t bytes)
+{
+    if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* const units[] = {"kB", "MB", "GB", "TB"};
+    double amount = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    while (amount >= 999.95 && unit + 1 < sizeof units / sizeof units[0]) {
+        amount /= 1000.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", amount, units[unit]);
+    return text;
 }

@@ -35,6 +35,21 @@ void ignoreBrokenPipes();
 // The folder of the running program, so an installation works from any prefix; empty when unknown.
 std::string programDirectory();
 
+// Writes a message to stderr without ever waiting long: it waits up to a tenth of a second for stderr to
+// take bytes (no wait once a wait ran out, until a write goes through), writes at most an atomic pipe write
+// at a time, and drops what stderr does not take.
+void writeToErrors(std::string_view text);
+
+// The bytes of messages writeToErrors dropped so far.
+std::uint64_t droppedErrorBytes();
+
+// Whether stderr is a terminal, where a message may be rewritten in place.
+bool errorsAreTerminal();
+
+// Gives the memory the launcher freed back to the system, so that what the table check used does not stay
+// the launcher's while the viewer runs.
+void releaseFreedMemory();
+
 // The launcher's environment as NAME=value entries.
 std::vector<std::string> processEnvironment();
 
@@ -67,6 +82,42 @@ std::string userStateDirectory(std::string& refusal);
 // The reason the table at path cannot be handed to the viewer as it stands (it is missing, a directory,
 // unreadable, or a device that never ends), or empty when it can.
 std::string tableFileRefusal(const std::string& path);
+
+// An open regular file that the table check and the record count read, through one descriptor.
+using TableHandle = std::intptr_t;
+constexpr TableHandle noTable = -1;
+
+// Opens the regular file at path for the check; noTable with the reason when it is no regular file or
+// cannot be opened.
+TableHandle openRegularTable(const std::string& path, std::string& error);
+
+// Reads the table's next bytes, up to size; the bytes read (0 at its end), or -1 with the reason.
+long long readTable(TableHandle table, char* bytes, std::size_t size, std::string& error);
+
+// Makes the next read start at the table's first byte again; false with the reason.
+bool rewindTable(TableHandle table, std::string& error);
+
+// Closes a table the platform opened; noTable is ignored.
+void closeTable(TableHandle table);
+
+// How copying a table that is not a regular file came to an end.
+struct StreamCopy {
+    enum class Result { done, failed, signalled };
+    Result result = Result::failed;
+    // The signal that ended the copy, which the launcher then ends by.
+    int signal = 0;
+    // The table is a terminal, not a pipe.
+    bool terminal = false;
+    std::uint64_t bytes = 0;
+    std::string error;
+};
+
+// Reads the table at path, a pipe, a named pipe or a terminal, once and to its end into the new file name in
+// the folder (readable by the user alone), handing take each piece as it comes and progress the bytes so
+// far. A signal that would end the launcher ends the copy at once, waiting or not; the copy's file stays.
+StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char* name,
+                        const std::function<void(std::string_view)>& take,
+                        const std::function<void(std::uint64_t)>& progress);
 
 // What a path names, links followed.
 enum class FileKind { missing, regular, other };
@@ -161,12 +212,19 @@ struct ViewerEnd {
     Kind kind = Kind::notStarted;
     int code = 0;
     int launcherSignal = 0;
+    // The viewer did not end within viewerGraceSeconds of the signal passed on, and was killed.
+    bool killedAfterGrace = false;
     std::string error;
 };
 
+// How long a viewer may take to end after a signal passed on to it before it is killed: SDL only queues
+// the quit, which a viewer still loading its table does not see.
+constexpr int viewerGraceSeconds = 3;
+
 // Runs the viewer in the run directory's folder, which the viewer inherits with its lock, and waits for
 // it. The viewer ends with the launcher; the signals that would end the launcher meanwhile are passed on
-// to it.
+// to it, and a viewer that does not end within viewerGraceSeconds of one is killed. Its stderr comes
+// through the launcher, which passes it on with writeToErrors.
 ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
                            const std::vector<std::string>& environment);
 

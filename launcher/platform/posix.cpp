@@ -14,10 +14,12 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -250,6 +252,15 @@ std::string askFontconfig()
     return answer;
 }
 
+// [SECTION] Messages
+
+// How long a message waits for stderr to take its bytes, so that a full pipe never holds the launcher up.
+constexpr int errorsWaitMilliseconds = 100;
+
+// A wait that ran out: stderr is not read, and later messages are dropped at once while it stays full.
+bool errorsStuck = false;
+std::uint64_t droppedBytes = 0;
+
 // [SECTION] The viewer's process and signals
 
 // The signals sent to the launcher that are passed on to its viewer.
@@ -260,6 +271,19 @@ constexpr std::size_t passedCount = sizeof passedSignals / sizeof passedSignals[
 volatile sig_atomic_t viewerPid = 0;
 volatile sig_atomic_t passedSignal = 0;
 
+// Only wakes the launcher's wait when its viewer ends.
+void noteChildEnd(int) {}
+
+// The passed signals, and SIGCHLD with them when asked.
+sigset_t quitSignals(bool withChildEnd)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : passedSignals) sigaddset(&set, s);
+    if (withChildEnd) sigaddset(&set, SIGCHLD);
+    return set;
+}
+
 void passOn(int signalNumber)
 {
     const int saved = errno;
@@ -267,6 +291,51 @@ void passOn(int signalNumber)
     if (viewerPid > 0) kill(static_cast<pid_t>(viewerPid), signalNumber);
     errno = saved;
 }
+
+// The quit signals held and passed on by passOn while it lives, let through only inside the waits that
+// take waitMask, so that none comes between a look at passedSignal and the wait; SIGCHLD with them when
+// a child's end must wake the wait too.
+class HeldQuitSignals {
+public:
+    explicit HeldQuitSignals(bool withChildEnd) : withChildEnd_(withChildEnd)
+    {
+        const sigset_t held = quitSignals(withChildEnd);
+        sigprocmask(SIG_BLOCK, &held, &previousMask_);
+        waitMask_ = previousMask_;
+        for (const int s : passedSignals) sigdelset(&waitMask_, s);
+        if (withChildEnd) sigdelset(&waitMask_, SIGCHLD);
+        passedSignal = 0;
+        struct sigaction forward {};
+        forward.sa_handler = passOn;
+        sigemptyset(&forward.sa_mask);
+        for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &forward, &previous_[i]);
+        if (withChildEnd) {
+            struct sigaction childEnd {};
+            childEnd.sa_handler = noteChildEnd;
+            sigemptyset(&childEnd.sa_mask);
+            childEnd.sa_flags = SA_NOCLDSTOP;
+            sigaction(SIGCHLD, &childEnd, &previousChildEnd_);
+        }
+    }
+    ~HeldQuitSignals()
+    {
+        for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &previous_[i], nullptr);
+        if (withChildEnd_) sigaction(SIGCHLD, &previousChildEnd_, nullptr);
+        sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+    }
+    HeldQuitSignals(const HeldQuitSignals&) = delete;
+    HeldQuitSignals& operator=(const HeldQuitSignals&) = delete;
+
+    const sigset_t& waitMask() const { return waitMask_; }
+    const sigset_t& previousMask() const { return previousMask_; }
+
+private:
+    bool withChildEnd_;
+    sigset_t previousMask_{};
+    sigset_t waitMask_{};
+    struct sigaction previous_[passedCount] {};
+    struct sigaction previousChildEnd_ {};
+};
 
 // How long a desktop notification may take before it is ended.
 constexpr unsigned notifySeconds = 10;
@@ -282,13 +351,14 @@ void resetSignals(const sigset_t& mask)
 // In the child: the viewer ends with the launcher, keeps the run directory's descriptor (and its lock),
 // works in it and gets the environment given; on failure the errno goes back through the pipe.
 [[noreturn]] void execViewer(const std::string& viewer, int runFd, char* const* environment, pid_t launcher,
-                             int errorPipe, const sigset_t& mask)
+                             int errorPipe, int errorsPipe, const sigset_t& mask)
 {
     int error = 0;
-    // The death signal is set after the fork: the launcher may have ended before, which getppid shows.
-    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != launcher) {
+    // The death signal is set after the fork: the launcher may have ended before, which getppid shows. It
+    // is SIGKILL, which no viewer busy loading can leave unseen.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != launcher) {
         error = ESRCH;
-    } else if (fcntl(runFd, F_SETFD, 0) != 0 || fchdir(runFd) != 0) {
+    } else if (dup2(errorsPipe, STDERR_FILENO) < 0 || fcntl(runFd, F_SETFD, 0) != 0 || fchdir(runFd) != 0) {
         error = errno;
     } else {
         resetSignals(mask);
@@ -319,6 +389,47 @@ unsigned openStandardDescriptors()
 void ignoreBrokenPipes()
 {
     signal(SIGPIPE, SIG_IGN);
+}
+
+void writeToErrors(std::string_view text)
+{
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (!text.empty()) {
+        const int left = errorsStuck ? 0 : std::max(0, errorsWaitMilliseconds - millisecondsSince(start));
+        pollfd ready{STDERR_FILENO, POLLOUT, 0};
+        const int polled = poll(&ready, 1, left);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0 || (ready.revents & POLLOUT) == 0) {
+            errorsStuck = errorsStuck || polled == 0;
+            droppedBytes += text.size();
+            return;
+        }
+        // A pipe that polls writable has room for one atomic write, so this one never waits.
+        const ssize_t wrote = write(STDERR_FILENO, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            droppedBytes += text.size();
+            return;
+        }
+        errorsStuck = false;
+        text.remove_prefix(static_cast<std::size_t>(wrote));
+    }
+}
+
+std::uint64_t droppedErrorBytes()
+{
+    return droppedBytes;
+}
+
+bool errorsAreTerminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}
+
+void releaseFreedMemory()
+{
+    malloc_trim(0);
 }
 
 std::string programDirectory()
@@ -406,13 +517,23 @@ std::string tableFileRefusal(const std::string& path)
         return "cannot open " + quotedName(path) + ": " + std::strerror(errno);
     }
     if (S_ISDIR(status.st_mode)) return quotedName(path) + " is a directory, not a table";
-    // Without O_NONBLOCK a named pipe would wait here for a writer.
+    if (S_ISBLK(status.st_mode)) return quotedName(path) + " is a device, not a table";
+    // Opening a named pipe, even without waiting, and closing it again would end a writer that waits for
+    // its reader with SIGPIPE: only the right to read it is checked.
+    if (S_ISFIFO(status.st_mode)) {
+        if (faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) {
+            return "cannot read " + quotedName(path) + ": " + std::strerror(errno);
+        }
+        return "";
+    }
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return "cannot read " + quotedName(path) + ": " + std::strerror(errno);
-    // A device like /dev/zero never ends; a terminal is read as the user types.
-    const bool endlessDevice = S_ISCHR(status.st_mode) && isatty(fd) == 0;
+    // A device like /dev/zero never ends; a terminal is read as the user types. A pseudo-terminal's master
+    // (/dev/ptmx) passes for a terminal but is a new one nobody types into: it answers TIOCGPTN.
+    unsigned int ptyNumber = 0;
+    const bool terminal = isatty(fd) != 0 && ioctl(fd, TIOCGPTN, &ptyNumber) != 0;
     close(fd);
-    if (endlessDevice) return quotedName(path) + " is a device, not a table";
+    if (S_ISCHR(status.st_mode) && !terminal) return quotedName(path) + " is a device, not a table";
     return "";
 }
 
@@ -423,37 +544,129 @@ FileKind fileKind(const std::string& path)
     return S_ISREG(status.st_mode) ? FileKind::regular : FileKind::other;
 }
 
-bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
-                     std::string& error)
+TableHandle openRegularTable(const std::string& path, std::string& error)
 {
     // Not blocking, so that a pipe put in the file's place cannot hold the start up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         error = std::strerror(errno);
-        return false;
+        return noTable;
     }
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         error = "not a regular file";
         close(fd);
-        return false;
+        return noTable;
     }
+    return fd;
+}
+
+long long readTable(TableHandle table, char* bytes, std::size_t size, std::string& error)
+{
+    for (;;) {
+        const ssize_t got = read(static_cast<int>(table), bytes, size);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        error = std::strerror(errno);
+        return -1;
+    }
+}
+
+bool rewindTable(TableHandle table, std::string& error)
+{
+    if (lseek(static_cast<int>(table), 0, SEEK_SET) == 0) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+void closeTable(TableHandle table)
+{
+    if (table != noTable) close(static_cast<int>(table));
+}
+bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
+                     std::string& error)
+{
+    const TableHandle table = openRegularTable(path, error);
+    if (table == noTable) return false;
     // Read to the end, whatever size fstat gave: files under /proc say 0, and a file cut short meanwhile
     // only ends sooner.
     std::vector<char> piece(pieceBytes);
     for (;;) {
-        const ssize_t got = read(fd, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR) continue;
+        const long long got = readTable(table, piece.data(), piece.size(), error);
         if (got < 0) {
-            error = std::strerror(errno);
-            close(fd);
+            closeTable(table);
             return false;
         }
         if (got == 0) break;
         take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
     }
-    close(fd);
+    closeTable(table);
     return true;
+}
+
+StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char* name,
+                        const std::function<void(std::string_view)>& take,
+                        const std::function<void(std::uint64_t)>& progress)
+{
+    StreamCopy copy;
+    // A named pipe opened without waiting lets a writer that waits go on; its reads then wait in ppoll
+    // alone, where a signal always ends the wait. Opened by its path, the pipe or terminal gets an open
+    // file of its own, so the flag never reaches a descriptor the user's shell shares.
+    const int from = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (from < 0) {
+        copy.error = std::string("cannot open it: ") + std::strerror(errno);
+        return copy;
+    }
+    copy.terminal = isatty(from) != 0;
+    const int to = openat(static_cast<int>(folder), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (to < 0) {
+        copy.error = std::string("cannot make its copy in the run directory: ") + std::strerror(errno);
+        close(from);
+        return copy;
+    }
+    const HeldQuitSignals quits(false);
+
+    std::vector<char> piece(std::size_t(1) << 16);
+    copy.result = StreamCopy::Result::done;
+    for (;;) {
+        if (passedSignal != 0) {
+            copy.result = StreamCopy::Result::signalled;
+            copy.signal = passedSignal;
+            break;
+        }
+        pollfd ready{from, POLLIN, 0};
+        const int polled = ppoll(&ready, 1, nullptr, &quits.waitMask());
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled < 0) {
+            copy.result = StreamCopy::Result::failed;
+            copy.error = std::string("cannot wait for it: ") + std::strerror(errno);
+            break;
+        }
+        const ssize_t got = read(from, piece.data(), piece.size());
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got < 0) {
+            copy.result = StreamCopy::Result::failed;
+            copy.error = std::string("cannot read it: ") + std::strerror(errno);
+            break;
+        }
+        // The end: the last writer closed the pipe, or the terminal's user typed the end of the input.
+        if (got == 0) break;
+        const std::string_view bytes(piece.data(), static_cast<std::size_t>(got));
+        if (!writeAll(to, bytes)) {
+            copy.result = StreamCopy::Result::failed;
+            copy.error = std::string("cannot write its copy in the run directory: ") + std::strerror(errno);
+            break;
+        }
+        copy.bytes += bytes.size();
+        take(bytes);
+        progress(copy.bytes);
+    }
+    close(from);
+    if (close(to) != 0 && copy.result == StreamCopy::Result::done) {
+        copy.result = StreamCopy::Result::failed;
+        copy.error = std::string("cannot write its copy in the run directory: ") + std::strerror(errno);
+    }
+    return copy;
 }
 
 std::string outputRefusal(const std::string& path, const std::string& tablePath)
@@ -743,55 +956,96 @@ ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
+    // The exec's failure comes back through one pipe; the viewer's stderr comes through the other, so that
+    // a stderr nobody reads never holds the viewer up.
     int errorPipe[2];
+    int errorsPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0) {
         end.error = std::strerror(errno);
         return end;
     }
-    // Held back until the handlers know the viewer's id, so none is lost between fork and wait.
-    sigset_t passed;
-    sigset_t previousMask;
-    sigemptyset(&passed);
-    for (const int s : passedSignals) sigaddset(&passed, s);
-    sigprocmask(SIG_BLOCK, &passed, &previousMask);
-    passedSignal = 0;
-    struct sigaction forward {};
-    forward.sa_handler = passOn;
-    sigemptyset(&forward.sa_mask);
-    struct sigaction previous[passedCount];
-    for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &forward, &previous[i]);
+    if (pipe2(errorsPipe, O_CLOEXEC) != 0) {
+        end.error = std::strerror(errno);
+        close(errorPipe[0]);
+        close(errorPipe[1]);
+        return end;
+    }
+    // Held from before the fork, so none is lost between fork and wait, and none between a look at the
+    // viewer and the wait.
+    const HeldQuitSignals quits(true);
 
     // The launcher has one thread, so the parent-death signal follows the launcher's whole life.
     const pid_t launcher = getpid();
     const pid_t child = fork();
-    if (child == 0) execViewer(viewer, runFd, envp.data(), launcher, errorPipe[1], previousMask);
+    if (child == 0) execViewer(viewer, runFd, envp.data(), launcher, errorPipe[1], errorsPipe[1], quits.previousMask());
     close(errorPipe[1]);
+    close(errorsPipe[1]);
     if (child < 0) {
         end.error = std::strerror(errno);
         close(errorPipe[0]);
-        for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &previous[i], nullptr);
-        sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+        close(errorsPipe[0]);
         return end;
     }
     viewerPid = child;
-    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 
     int execError = 0;
-    ssize_t got;
-    while ((got = read(errorPipe[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
-    }
-    close(errorPipe[0]);
-
+    std::size_t execErrorBytes = 0;
+    pollfd pipes[2] = {{errorPipe[0], POLLIN, 0}, {errorsPipe[0], POLLIN, 0}};
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    bool ended = false;
+    timespec signalled{};
+    bool graceRuns = false;
+    char chunk[PIPE_BUF];
+    for (;;) {
+        if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+        if (!ended && passedSignal != 0 && !graceRuns) {
+            graceRuns = true;
+            clock_gettime(CLOCK_MONOTONIC, &signalled);
+        }
+        int wait = -1;
+        if (graceRuns && !end.killedAfterGrace && !ended) {
+            wait = viewerGraceSeconds * 1000 - millisecondsSince(signalled);
+            if (wait <= 0) {
+                kill(child, SIGKILL);
+                end.killedAfterGrace = true;
+                wait = -1;
+            }
+        }
+        // Once the viewer has ended, only what its pipes hold already is taken.
+        if (ended) wait = 0;
+        if (pipes[0].fd < 0 && pipes[1].fd < 0 && ended) break;
+        timespec limit{wait / 1000, (wait % 1000) * 1000000L};
+        const int polled = ppoll(pipes, 2, wait < 0 ? nullptr : &limit, &quits.waitMask());
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) {
+            if (ended) break;
+            continue;
+        }
+        if (pipes[0].revents != 0) {
+            const ssize_t got = read(pipes[0].fd, reinterpret_cast<char*>(&execError) + execErrorBytes,
+                                     sizeof execError - execErrorBytes);
+            if (got > 0) execErrorBytes += static_cast<std::size_t>(got);
+            if (got == 0 || (got < 0 && errno != EINTR) || execErrorBytes == sizeof execError) {
+                close(pipes[0].fd);
+                pipes[0].fd = -1;
+            }
+        }
+        if (pipes[1].revents != 0) {
+            const ssize_t got = read(pipes[1].fd, chunk, sizeof chunk);
+            if (got > 0) writeToErrors(std::string_view(chunk, static_cast<std::size_t>(got)));
+            if (got == 0 || (got < 0 && errno != EINTR)) {
+                close(pipes[1].fd);
+                pipes[1].fd = -1;
+            }
+        }
     }
-    sigprocmask(SIG_BLOCK, &passed, nullptr);
+    for (const pollfd& pipe : pipes) {
+        if (pipe.fd >= 0) close(pipe.fd);
+    }
     viewerPid = 0;
     end.launcherSignal = passedSignal;
-    for (std::size_t i = 0; i < passedCount; ++i) sigaction(passedSignals[i], &previous[i], nullptr);
-    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
 
-    if (got == static_cast<ssize_t>(sizeof execError)) {
+    if (execErrorBytes == sizeof execError) {
         end.error = std::strerror(execError);
     } else if (WIFSIGNALED(status)) {
         end.kind = ViewerEnd::Kind::signalled;

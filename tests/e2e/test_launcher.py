@@ -4,6 +4,8 @@ when the launcher is ended by a signal"""
 
 import os
 import signal
+import subprocess
+import time
 import unittest
 
 import harness
@@ -141,6 +143,49 @@ class LauncherWithoutANormalEnd(ViewerTestCase):
         self.assertOldFilesStay(viewer)
         self.assertTrue(viewer.output_text().startswith("vindrasolek: the viewer could not start\n"),
                         viewer.output_text())
+
+
+class LauncherReadsAPipe(ViewerTestCase):
+    """A table from a named pipe is read by the launcher into its run directory, whose copy the viewer opens; a
+    writer that waits already is read whole, and a signal ends the launcher while the pipe sends nothing."""
+
+    def piped(self, table, hold_open):
+        viewer = LaunchedViewer(self.xserver, None, data_name="pipe.csv")
+        self.addCleanup(viewer.close)
+        os.mkfifo(viewer.data_path())
+        # The writer waits in its open for a reader before the launcher starts.
+        hold = "; exec sleep 600" if hold_open else ""
+        writer = subprocess.Popen(["sh", "-c", f"exec > \"$1\"; printf '%s' \"$0\"{hold}", table, viewer.data_path()])
+        self.addCleanup(lambda: writer.poll() is None and writer.kill())
+        time.sleep(0.2)
+        return viewer, writer
+
+    def test_a_waiting_writer_is_read_whole_and_the_viewer_gets_the_copy(self):
+        table = "a,b\n1,2\n3,4\n"
+        viewer, writer = self.piped(table, False)
+        viewer.start().wait_window()
+        self.assertEqual(writer.wait(timeout=10), 0, "the writer was ended by SIGPIPE")
+        run = viewer.run_directory()
+        with open(os.path.join(run, "table.csv"), "rb") as copy:
+            self.assertEqual(copy.read(), table.encode())
+        with open(os.path.join(run, "config.txt"), "rb") as config:
+            self.assertEqual(config.read().split(b"\n")[1], os.path.join(run, "table.csv").encode())
+        viewer.park()
+        viewer.process.send_signal(signal.SIGTERM)
+        self.assertEqual(viewer.wait_exit(), -signal.SIGTERM, viewer.output_text())
+        self.assertEqual(viewer.output_text(), "vindrasolek: read from a pipe: 12 bytes\n")
+
+    def test_a_signal_ends_the_launcher_while_the_pipe_sends_nothing(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                viewer, _ = self.piped("a,b\n1,", True)
+                viewer.start()
+                time.sleep(0.5)
+                viewer.process.send_signal(sig)
+                # A guard, not a measurement: the launcher ends at once.
+                self.assertEqual(viewer.wait_exit(timeout=10), -sig, viewer.output_text())
+                self.assertEqual(os.listdir(viewer.run_directory()), [])
+                viewer.close()
 
 
 del PlotSession, Findings

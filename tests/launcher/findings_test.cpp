@@ -292,3 +292,21 @@ TEST_F(LauncherRecordCount, CountsTheLongestColumnAsTheViewerHoldsIt)
     ASSERT_EQ(mkfifo("pipe.csv", 0600), 0);
     EXPECT_FALSE(countTableRecords("pipe.csv", records)) << "a pipe's bytes went to the viewer";
 }
+
+TEST_F(LauncherRecordCount, ATableIsCountedAgainThroughTheDescriptorItWasCheckedThrough)
+{
+    writeFile("t.csv", "a\n1\n2\n");
+    std::string error;
+    const TableHandle table = openRegularTable("t.csv", error);
+    ASSERT_NE(table, noTable) << error;
+    TableFacts facts;
+    ASSERT_TRUE(checkOpenTable(table, checkBudgetSeconds, facts, error)) << error;
+    EXPECT_EQ(recordsOf(facts), 2u);
+    // Another file takes the table's name: the count is still the checked table's, from its start.
+    writeFile("other.csv", "a\n1\n2\n3\n4\n");
+    std::filesystem::rename("other.csv", "t.csv");
+    std::size_t records = 0;
+    ASSERT_TRUE(countTableRecords(table, records));
+    EXPECT_EQ(records, 2u);
+    closeTable(table);
+}

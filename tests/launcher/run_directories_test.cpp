@@ -393,16 +393,14 @@ TEST_F(LauncherRun, TheViewerHoldsTheLockAndEndsWithAKilledLauncher)
     Launch how;
     how.arguments = {"--quiet", "data.csv"};
     how.whenStarted = [&](pid_t launcher, pid_t viewer) {
-        // Stopped, the viewer cannot act on its death signal yet: the lock it inherited is all that holds.
-        kill(viewer, SIGSTOP);
-        kill(launcher, SIGKILL);
-        // Once the launcher is gone, the orphaned viewer is this process's child.
-        EXPECT_TRUE(eventually([&] { return parentOf(viewer) == getpid(); }));
         const std::string run = stateDir + "/" + runDirectories(stateDir).at(0);
         const int fd = open(run.c_str(), O_RDONLY | O_DIRECTORY);
         lockedWhileViewerRuns = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        kill(viewer, SIGCONT);
-        // The death signal, SIGTERM, is a normal quit to the viewer.
+        // Stopped, the viewer could not act on a signal it may catch: its death signal is SIGKILL, which
+        // ends it all the same.
+        kill(viewer, SIGSTOP);
+        kill(launcher, SIGKILL);
+        EXPECT_TRUE(eventually([&] { return parentOf(viewer) == getpid() || processGone(viewer); }));
         waitpid(viewer, &viewerStatus, 0);
         freeAfterViewer = flock(fd, LOCK_EX | LOCK_NB) == 0;
         close(fd);
@@ -411,7 +409,7 @@ TEST_F(LauncherRun, TheViewerHoldsTheLockAndEndsWithAKilledLauncher)
     prctl(PR_SET_CHILD_SUBREAPER, 0);
     EXPECT_EQ(end.signal, SIGKILL);
     EXPECT_TRUE(lockedWhileViewerRuns) << "the run directory was not locked while its viewer ran";
-    EXPECT_TRUE(WIFEXITED(viewerStatus) && WEXITSTATUS(viewerStatus) == 1) << "viewer status " << viewerStatus;
+    EXPECT_TRUE(WIFSIGNALED(viewerStatus) && WTERMSIG(viewerStatus) == SIGKILL) << "viewer status " << viewerStatus;
     EXPECT_TRUE(freeAfterViewer);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -472,6 +473,50 @@ TEST(TableCheckFiles, ReadsFilesWhoseSizeSaysNothingToTheirEnd)
     }
 }
 
+TEST_F(TableCheckFile, AFileThatNeverEndsIsCheckedWithinTheBudgetAndSaysHowMuch)
+{
+    // A guard against a check that reads to the end, not a measurement: /proc/self/pagemap reads as
+    // 256 GiB, and a file fed as it is read may never end.
+    constexpr auto limit = std::chrono::seconds(30);
+    writeFile("fed.csv", "v\n");
+    // It grows faster than it can be read, as a hole, which takes no room on the disk.
+    const pid_t feeder = fork();
+    if (feeder == 0) {
+        for (off_t size = 1 << 20;; size += off_t(1) << 26) {
+            if (truncate("fed.csv", size) != 0) _exit(1);
+        }
+    }
+    ASSERT_GT(feeder, 0);
+    for (const char* path : {"/proc/self/pagemap", "fed.csv"}) {
+        SCOPED_TRACE(path);
+        const auto start = std::chrono::steady_clock::now();
+        const ChildEnd end = runChild({VINDRASOLEK_CHECK_CHILD, path, "--budget"}, {});
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, limit);
+        EXPECT_EQ(end.exitCode, 0) << end.out;
+        EXPECT_NE(end.out.find("\nchecked the first "), std::string::npos) << end.out;
+        EXPECT_NE(end.out.find(" of the table, not all of it, so as not to delay the window: the notes tell of those\n"),
+                  std::string::npos)
+            << end.out;
+    }
+    kill(feeder, SIGKILL);
+    waitpid(feeder, nullptr, 0);
+}
+
+TEST(TableCheck, TellsAmountsOfBytesInTheUnitThatFits)
+{
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0 bytes"},           {1, "1 byte"},          {999, "999 bytes"},           {1000, "1.0 kB"},
+        {12345678, "12.3 MB"},    {999949999, "999.9 MB"}, {999960000, "1.0 GB"}, {2100000000, "2.1 GB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(byteAmount(bytes), text) << bytes;
+    TableFacts facts = checkTable("a\n1\n");
+    facts.cutShort = true;
+    facts.checkedBytes = 2100000000;
+    EXPECT_EQ(describeTable(facts), std::vector<std::string>{"checked the first 2.1 GB of the table, not all of it, so as "
+                                                             "not to delay the window: the notes tell of those"});
+}
+
 TEST(TableCheckFiles, RealTablesGetANoteForEveryColumnReadDifferentlyAndNothingElse)
 {
     // Worked out by hand from the files: which columns the viewer reads other than their texts say.
@@ -561,10 +606,11 @@ TEST_F(CheckAndLoader, AgreeOnColumnsKindsValuesAndRecords)
     }
 }
 
-TEST_F(TableCheckFile, TheLauncherSaysInOneLineThatAPipeIsNotChecked)
+TEST_F(TableCheckFile, TheLauncherChecksAPipeAsItReadsIt)
 {
-    // The launcher with a named pipe as FILE: one line on stderr, then the viewer starts on the dummy
-    // driver, reads the table from the pipe and is ended by SIGTERM, which the launcher passes on.
+    // The launcher with a named pipe as FILE, whose writer comes after it: it reads the pipe into the run
+    // directory and checks the same bytes, then the viewer starts on the dummy driver, reads the copy and
+    // is ended by SIGTERM, which the launcher passes on.
     std::filesystem::create_directory("state");
     const std::string pipe = (std::filesystem::current_path() / "table.fifo").string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -579,15 +625,15 @@ TEST_F(TableCheckFile, TheLauncherSaysInOneLineThatAPipeIsNotChecked)
     }
     ASSERT_GT(launcher, 0);
     {
-        // The pipe opens for writing once the viewer's loader holds its other end; the check never opens
-        // it. Waiting without blocking keeps a launcher that never starts the viewer from hanging the test.
+        // The pipe opens for writing once the launcher holds its other end. Waiting without blocking keeps
+        // a launcher that never reads it from hanging the test.
         int writer = -1;
         for (int waited = 0; waited < 600 && writer < 0; ++waited) {
             writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
             if (writer < 0) usleep(100000);
         }
-        ASSERT_GE(writer, 0) << "the viewer never opened the pipe";
-        const std::string table = "a,b\n1,2\n";
+        ASSERT_GE(writer, 0) << "the launcher never opened the pipe";
+        const std::string table = "a,b\n1,2\n3,x\n";
         EXPECT_EQ(write(writer, table.data(), table.size()), static_cast<ssize_t>(table.size()));
         close(writer);
     }
@@ -605,8 +651,8 @@ TEST_F(TableCheckFile, TheLauncherSaysInOneLineThatAPipeIsNotChecked)
     kill(launcher, SIGTERM);
     int status = 0;
     ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
-    EXPECT_EQ(readFile("err.txt"),
-              "vindrasolek: " + pipe + " is not a regular file (a pipe or a terminal), so it is not checked\n");
+    EXPECT_EQ(readFile("err.txt"), "vindrasolek: read from a pipe: 12 bytes\nvindrasolek: column \"b\" is categorical "
+                                   "because of \"x\" (1 value); the others are numbers\n");
 }
 
 TEST_F(TableCheckFile, ARefusalOfTheSurroundingsIsTheOnlyLineTheNotesComeBeforeTheWindow)

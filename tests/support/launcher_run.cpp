@@ -128,6 +128,11 @@ LaunchEnd launch(const Launch& how, int signal, bool toViewer, const std::string
         redirect(STDOUT_FILENO, how.stdoutTo, "launcher-out.txt");
         redirect(STDERR_FILENO, how.stderrTo, "launcher-err.txt");
         if (how.stdinClosed) close(STDIN_FILENO);
+        if (!how.stdinFrom.empty()) {
+            const int in = open(how.stdinFrom.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, STDIN_FILENO) < 0) _exit(126);
+            if (in != STDIN_FILENO) close(in);
+        }
         if (how.xdgStateHome != nullptr) {
             setenv("XDG_STATE_HOME", xdg.c_str(), 1);
         } else {

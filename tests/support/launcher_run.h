@@ -43,6 +43,8 @@ struct Launch {
     std::string stdoutTo = "file";
     std::string stderrTo = "file";
     bool stdinClosed = false;
+    // A path the launcher's stdin is opened on for reading; empty: the test's own stdin.
+    std::string stdinFrom;
     // The faults the shim injects (VINDRASOLEK_FAULT), empty: no shim.
     std::string fault;
     // Variables set (name, value) or, with a null value, unset for the launcher.
