@@ -150,6 +150,7 @@ std::string reportEnd(const ViewerEnd& end, const std::string& viewer, const std
     case ViewerEnd::Kind::exited:
         text = end.code == viewerFailedToStart ? "the viewer could not start"
                                                : "the viewer ended with exit code " + std::to_string(end.code);
+        if (end.unfinished) text += " without shutting down (the display may have gone)";
         break;
     }
     say(text);
@@ -244,6 +245,12 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
         }
         end = runViewerProcess(installedViewer, run.folder, environment);
         code = launcherExitCode(end);
+        // Xlib ends the viewer with its normal exit code when the display goes; only a viewer that shut
+        // itself down wrote the shutdown's lines last.
+        if (code == 0 && !logEndsWithShutdown(readFileIn(run.folder, logFileName))) {
+            code = failedCode;
+            end.unfinished = true;
+        }
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.
         const bool endedAsAsked =
             end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled && end.code == end.launcherSignal;

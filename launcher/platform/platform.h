@@ -162,6 +162,8 @@ struct ViewerEnd {
     int code = 0;
     int launcherSignal = 0;
     std::string error;
+    // The viewer exited without the log's shutdown lines: something ended it on its way, not its user.
+    bool unfinished = false;
 };
 
 // Runs the viewer in the run directory's folder, which the viewer inherits with its lock, and waits for
