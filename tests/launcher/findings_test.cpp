@@ -29,6 +29,13 @@ std::vector<std::string> hiddenNames(const std::string& folder)
     return names;
 }
 
+// The refusal of a finding at path alone, or of both at once.
+std::string placesRefusal(const std::string& selection, const std::string& table, const std::string& picture = "")
+{
+    FindingPlaces places;
+    return openFindingPlaces(selection, picture, table, places);
+}
+
 mode_t modeOf(const std::string& path)
 {
     struct stat status {};
@@ -84,7 +91,12 @@ TEST_F(LauncherFindingPaths, RefusesWhatCannotTakeAFinding)
     const std::string table = (fs::current_path() / "table.csv").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(outputRefusal(c.path, table), c.refusal);
+        // An empty path is no finding asked for; the folder's opening refuses it all the same.
+        std::string emptyRefusal;
+        if (c.path.empty()) {
+            EXPECT_EQ(openOutputFolder(c.path, emptyRefusal), noFolder);
+        }
+        EXPECT_EQ(c.path.empty() ? emptyRefusal : placesRefusal(c.path, table), c.refusal);
     }
     EXPECT_EQ(readFile("old.csv"), "kept");
 }
@@ -101,7 +113,7 @@ TEST(LauncherFindingFolders, RefusesAFolderTheUserCannotWrite)
     const pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setresgid(54321, 54321, 54321) != 0 || setresuid(54321, 54321, 54321) != 0)) _exit(2);
-        _exit(outputRefusal(path, "/nonexistent/table.csv") == expected ? 0 : 1);
+        _exit(placesRefusal(path, "/nonexistent/table.csv") == expected ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -126,13 +138,17 @@ TEST_F(LauncherFindingPaths, TheSameFileIsTheSameNameInTheSameFolder)
         {(fs::current_path() / "a.csv").string(), "a.csv", true},
         {"a.csv", "b.csv", false},
         {"sub/a.csv", "a.csv", false},
-        // Two names for one file are two paths: each is replaced by its own copy.
+        // Names alike but for their case are refused on their own rule (see below).
         {"a.csv", "A.csv", false},
+    };
+    const std::string table = (fs::current_path() / "table.csv").string();
+    const auto same = [&](const std::string& path, const std::string& other) {
+        return placesRefusal(path, table, other).rfind("--selection and --picture name the same file, ", 0) == 0;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " and " + c.other);
-        EXPECT_EQ(sameOutput(c.path, c.other), c.same);
-        EXPECT_EQ(sameOutput(c.other, c.path), c.same);
+        EXPECT_EQ(same(c.path, c.other), c.same);
+        EXPECT_EQ(same(c.other, c.path), c.same);
     }
 }
 
@@ -170,12 +186,21 @@ protected:
     }
     void TearDown() override { close(runFd); }
 
-    // Installs run/selection.csv at path; the error, or empty when it was put in place.
-    std::string install(const std::string& path, mode_t mode = 0644, const char* name = "selection.csv")
+    // Installs run/selection.csv at path, its folder opened first and, with folderGoes, removed after; the
+    // error, or empty when it was put in place.
+    std::string install(const std::string& path, mode_t mode = 0644, const char* name = "selection.csv",
+                        bool folderGoes = false)
     {
         std::string error;
         lineFeeds = 99;
-        return installFile(runFd, name, path, mode, lineFeeds, error) ? "" : error;
+        const FolderHandle folder = openOutputFolder(path, error);
+        if (folder == noFolder) return "cannot open the folder: " + error;
+        if (folderGoes) fs::remove(fs::path(path).parent_path());
+        FileIdentity installed;
+        const InstallResult result =
+            installFileIn(runFd, name, folder, fileNameOf(path), {}, mode, lineFeeds, installed, error);
+        closeFolder(folder);
+        return result == InstallResult::done ? "" : error;
     }
 
     int runFd = -1;
@@ -222,25 +247,27 @@ TEST_F(LauncherFindingCopies, AFailedCopyLeavesThePathAsItWas)
     fs::create_symlink("../found.csv", "run/linked.csv");
     fs::create_directory("run/folder.csv");
     writeFile("run/empty.csv", "");
+    fs::create_directory("gone");
     struct Case {
         const char* label;
         const char* name;  // in the run directory
         std::string path;
+        bool folderGoes;
         std::string error;
     };
     const Case cases[] = {
-        {"the viewer wrote none", "missing.csv", "found.csv", "the viewer wrote none"},
-        {"the viewer's name is a link", "linked.csv", "found.csv",
+        {"the viewer wrote none", "missing.csv", "found.csv", false, "the viewer wrote none"},
+        {"the viewer's name is a link", "linked.csv", "found.csv", false,
          "cannot open the viewer's file: Too many levels of symbolic links"},
-        {"the viewer's name is a folder", "folder.csv", "found.csv", "the viewer's file is not a regular file"},
-        {"the folder went", "selection.csv", "gone/found.csv",
+        {"the viewer's name is a folder", "folder.csv", "found.csv", false, "the viewer's file is not a regular file"},
+        {"the folder went", "selection.csv", "gone/found.csv", true,
          "cannot make a new file in its folder: No such file or directory"},
-        {"a directory took the path", "selection.csv", "full dir/found.csv",
+        {"a directory took the path", "selection.csv", "full dir/found.csv", false,
          "cannot rename the copy into place: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(install(c.path, 0600, c.name), c.error);
+        EXPECT_EQ(install(c.path, 0600, c.name, c.folderGoes), c.error);
     }
     EXPECT_EQ(readFile("found.csv"), "kept");
     EXPECT_EQ(modeOf("found.csv"), keptMode);
