@@ -58,16 +58,14 @@ std::string openPlace(const std::string& path, const std::string& tablePath, con
     place.folder = openOutputFolder(path, refusal);
     if (place.folder == noFolder) return refusal;
     place.name = fileNameOf(path);
-    refusal = outputNameRefusal(place.folder, place.name, path);
-    if (!refusal.empty()) return refusal;
-    place.takenAtStart = existsIn(place.folder, place.name.c_str());
     if (sameIdentity(identityIn(place.folder, place.name), table)) return quotedName(path) + " is the table itself";
     if (sameIdentity(identityOfFolder(place.folder), identityOfFolderOf(tablePath)) &&
         sameIgnoringCase(place.name, fileNameOf(tablePath))) {
         return quotedName(path) + " differs from the table's name only in case, which some file systems take "
                                   "for the table itself";
     }
-    return "";
+    place.takenAtStart = existsIn(place.folder, place.name.c_str());
+    return outputNameRefusal(place.folder, place.name, path);
 }
 
 }  // namespace

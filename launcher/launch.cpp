@@ -74,7 +74,8 @@ bool installFinding(const char* what, FolderHandle run, const char* name, const 
     }
     if (result == InstallResult::spared) {
         error = cameMeanwhile ? "its name was taken by the other finding, as the file system takes both names for one"
-                              : "its name leads to the table or the other finding, which stay as they were";
+                              : "its name leads to the table, the other finding or a file listed under another "
+                                "spelling, which stay as they were";
     }
     if (existsIn(run, name)) error += "; the viewer's copy stays in " + terminalSafe(runDir + "/" + name);
     endWith(failedCode, std::string(what) + " was not written to " + quotedName(place.path) + ": " + error,

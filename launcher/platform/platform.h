@@ -108,7 +108,8 @@ FolderHandle openOutputFolder(const std::string& path, std::string& refusal);
 
 // The reason the name in the folder (path as the user gave it, for the words) cannot take a finding, or
 // empty: it must be missing, a regular file or a link to one or to nothing, never a directory, a device or
-// other special file, or a link to one, and its folder must lie outside the system's files of processes,
+// other special file, a link to one, or a file its folder lists under another spelling of the name (as a
+// file system that takes names alike whatever their case does), and its folder must lie outside the system's files of processes,
 // devices and the kernel.
 std::string outputNameRefusal(FolderHandle folder, const std::string& name, const std::string& path);
 
@@ -128,7 +129,8 @@ enum class InstallResult { done, spared, failed };
 // Copies the file name in the folder from (a link there is not followed) to the name toName in the folder
 // to: into a new file made there, made lasting, given mode and renamed over toName, so a link at toName is
 // replaced and toName is either as it was or the whole copy. Right before the rename, a file at toName
-// that is one of spared is left alone (spared). No new file stays behind, also when a signal ends the
+// that is one of spared, or that its folder lists under another spelling of toName, is left alone
+// (spared). No new file stays behind, also when a signal ends the
 // launcher meanwhile. lineFeeds counts the copy's line feeds and installed is the copy's identity; the
 // reason (the step and the system's word) in error when not done.
 InstallResult installFileIn(FolderHandle from, const char* name, FolderHandle to, const std::string& toName,

@@ -137,6 +137,30 @@ bool inSystemFiles(int folder)
            devices.st_dev != root.st_dev && status.st_dev == devices.st_dev;
 }
 
+// True when the name in the folder leads to a file that the folder lists under another spelling, as on a
+// file system that takes names alike whatever their case: replacing it would replace that other name.
+bool takenUnderAnotherSpelling(int folder, const std::string& name)
+{
+    struct stat status {};
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return false;
+    DIR* dir = fdopendir(listed);
+    if (dir == nullptr) {
+        close(listed);
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return !found;
+}
+
 // [SECTION] New files taken back on a signal
 
 // The signals whose default action ends the launcher, which may come while a copy is made.
@@ -683,6 +707,10 @@ std::string outputNameRefusal(FolderHandle folder, const std::string& name, cons
             return quotedName(path) + " is a link to a device or other special file, not to a regular file";
         }
     }
+    if (exists && takenUnderAnotherSpelling(fd, name)) {
+        return quotedName(path) + " is an existing file under another spelling of its name, which its file system "
+                                  "takes for the same; give the name as its folder lists it";
+    }
     // Replacing a name there (/dev/stdout, a link of /proc's) would change the system, not a file.
     if (inSystemFiles(fd)) {
         return "cannot write " + quotedName(path) + ": its folder " + quotedName(folderOf(path)) +
@@ -758,6 +786,8 @@ InstallResult installFileIn(FolderHandle from, const char* name, FolderHandle to
     for (const FileIdentity& kept : spared) {
         if (sameIdentity(there, kept)) return InstallResult::spared;
     }
+    // Some file systems give each spelling of one name its own identity: another spelling is never replaced.
+    if (takenUnderAnotherSpelling(folderFd, toName)) return InstallResult::spared;
     // A name free a moment ago is taken only if it still is free: one that appeared meanwhile is looked at.
     struct stat entry {};
     const bool taken = fstatat(folderFd, toName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;

@@ -101,6 +101,75 @@ TEST_F(LauncherFindingPaths, RefusesWhatCannotTakeAFinding)
     EXPECT_EQ(readFile("old.csv"), "kept");
 }
 
+TEST_F(LauncherFindingPaths, RefusesLinksToSpecialFilesAndTheSystemsFiles)
+{
+    writeFile("table.csv", "a\n1\n");
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    fs::create_symlink("pipe", "to pipe.csv");
+    fs::create_symlink("/dev/null", "to null.csv");
+    const std::string table = (fs::current_path() / "table.csv").string();
+    struct Case {
+        std::string path;
+        std::string refusal;
+    };
+    std::vector<Case> cases = {
+        {"to pipe.csv", "'to pipe.csv' is a link to a device or other special file, not to a regular file"},
+        {"to null.csv", "'to null.csv' is a link to a device or other special file, not to a regular file"},
+    };
+    // A folder anyone may write in, as /dev/shm is, is still the system's.
+    if (access("/dev/shm", W_OK | X_OK) == 0) {
+        cases.push_back({"/dev/shm/new.csv", "cannot write '/dev/shm/new.csv': its folder '/dev/shm' holds the "
+                                             "system's files of processes, devices or the kernel"});
+    }
+    // Root may write in /dev, where /dev/stdout is a link into /proc.
+    if (geteuid() == 0) {
+        fs::create_symlink("/proc/self/fd/1", "stdout link.csv");
+        const bool regularOut = fs::is_regular_file("stdout link.csv");
+        cases.push_back({"/dev/stdout", regularOut ? "cannot write '/dev/stdout': its folder '/dev' holds the "
+                                                     "system's files of processes, devices or the kernel"
+                                                   : "'/dev/stdout' is a link to a device or other special file, "
+                                                     "not to a regular file"});
+        cases.push_back({"/dev/new.csv", "cannot write '/dev/new.csv': its folder '/dev' holds the system's files "
+                                         "of processes, devices or the kernel"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(placesRefusal(c.path, table), c.refusal);
+    }
+    EXPECT_TRUE(fs::is_fifo("pipe"));
+    if (geteuid() != 0) GTEST_SKIP() << "/dev needs root to be a writable folder; checked without it";
+}
+
+TEST_F(LauncherFindingPaths, RefusesNamesThatDifferFromTheTablesOrEachOthersOnlyInCase)
+{
+    fs::create_directory("sub");
+    writeFile("sub/Table.csv", "a\n1\n");
+    const std::string table = (fs::current_path() / "sub/Table.csv").string();
+    struct Case {
+        std::string selection, picture;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"sub/table.CSV", "", "'sub/table.CSV' differs from the table's name only in case, which some file systems "
+                              "take for the table itself"},
+        {"", "sub/TABLE.csv", "'sub/TABLE.csv' differs from the table's name only in case, which some file systems "
+                              "take for the table itself"},
+        {"sub/Found.csv", "sub/found.CSV", "--selection and --picture name files whose names differ only in case, "
+                                           "which some file systems take for one: 'sub/Found.csv' and "
+                                           "'sub/found.CSV'"},
+        // In another folder the same names are other files.
+        {"table.csv", "", ""},
+        {"Found.csv", "sub/found.CSV", ""},
+        {"sub/Table2.csv", "sub/table3.csv", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection + " and " + c.picture);
+        FindingPlaces places;
+        EXPECT_EQ(openFindingPlaces(c.selection, c.picture, table, places), c.refusal);
+    }
+    EXPECT_EQ(readFile("sub/Table.csv"), "a\n1\n");
+}
+
 TEST(LauncherFindingFolders, RefusesAFolderTheUserCannotWrite)
 {
     // Root may write any folder, so the check runs as another user when the test runs as root.
@@ -318,4 +387,36 @@ TEST_F(LauncherRecordCount, CountsTheLongestColumnAsTheViewerHoldsIt)
     EXPECT_FALSE(countTableRecords("missing.csv", records));
     ASSERT_EQ(mkfifo("pipe.csv", 0600), 0);
     EXPECT_FALSE(countTableRecords("pipe.csv", records)) << "a pipe's bytes went to the viewer";
+}
+
+TEST_F(LauncherFindingCopies, NeverReplacesAFileToBeSpared)
+{
+    writeFile("table.csv", "the table");
+    fs::create_hard_link("table.csv", "table's other name.csv");
+    FileIdentity table = identityOf("table.csv");
+    ASSERT_TRUE(table.known);
+    std::string error;
+    const FolderHandle folder = openOutputFolder("found.csv", error);
+    ASSERT_NE(folder, noFolder) << error;
+    for (const char* name : {"table.csv", "table's other name.csv"}) {
+        SCOPED_TRACE(name);
+        FileIdentity installed;
+        EXPECT_EQ(installFileIn(runFd, "selection.csv", folder, name, {table}, 0644, lineFeeds, installed, error),
+                  InstallResult::spared);
+    }
+    // A file put in place before is spared by its identity too.
+    FileIdentity first;
+    ASSERT_EQ(installFileIn(runFd, "selection.csv", folder, "first.csv", {table}, 0644, lineFeeds, first, error),
+              InstallResult::done)
+        << error;
+    EXPECT_TRUE(sameIdentity(first, identityOf("first.csv")));
+    fs::create_symlink("first.csv", "to first.csv");
+    FileIdentity second;
+    EXPECT_EQ(installFileIn(runFd, "selection.csv", folder, "to first.csv", {table, first}, 0644, lineFeeds, second,
+                            error),
+              InstallResult::spared);
+    closeFolder(folder);
+    EXPECT_EQ(readFile("table.csv"), "the table");
+    EXPECT_TRUE(fs::is_symlink("to first.csv"));
+    EXPECT_EQ(hiddenNames("."), std::vector<std::string> {});
 }
