@@ -116,6 +116,15 @@ class WaitingViewer(ViewerTestCase):
         self.assertExitCode(viewer, 1)
         self.assertEqual(viewer.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
 
+    def test_a_quit_signal_right_before_the_sleep_ends_it(self):
+        # The signal comes after the viewer's last look at its queue, as it goes to sleep; no input follows.
+        shim = os.environ.get("VINDRASOLEK_SIGNAL_BEFORE_SLEEP")
+        if not shim or not os.path.exists(shim):
+            raise AssertionError("VINDRASOLEK_SIGNAL_BEFORE_SLEEP must name the built preload library")
+        viewer = self.viewer(config=CONFIG, data=harness.TABLE).start(dict(WAITING, LD_PRELOAD=shim))
+        self.assertExitCode(viewer, 1)
+        self.assertEqual(viewer.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
+
     def test_gestures_show_the_same_screens_with_and_without_waiting(self):
         screens = {}
         for mode, env in (("bare", NEVER_WAITING), ("waiting", WAITING)):
