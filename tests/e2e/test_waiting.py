@@ -125,6 +125,23 @@ class WaitingViewer(ViewerTestCase):
         self.assertExitCode(viewer, 1)
         self.assertEqual(viewer.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
 
+    def test_drawing_threads_leave_the_quit_signals_to_the_sleeping_thread(self):
+        # A signal sent to the process goes to any thread that does not hold it back: the helpers hold back
+        # SIGINT and SIGTERM, the main thread, whose sleep they must end, takes them.
+        viewer = self.viewer(config=CONFIG, data=harness.TABLE)
+        viewer.start(dict(WAITING, VINDRASOLEK_DRAW_THREADS="4")).wait_window()
+        quit_bits = (1 << (signal.SIGINT - 1)) | (1 << (signal.SIGTERM - 1))
+        held = {}
+        for task in os.listdir(f"/proc/{viewer.process.pid}/task"):
+            with open(f"/proc/{viewer.process.pid}/task/{task}/status") as status:
+                mask = next(int(line.split()[1], 16) for line in status if line.startswith("SigBlk:"))
+            held[int(task)] = mask & quit_bits == quit_bits
+        self.assertFalse(held.pop(viewer.process.pid), "the main thread holds the quit signals back")
+        self.assertGreaterEqual(len(held), 3, "fewer than three drawing threads")
+        self.assertTrue(all(held.values()), f"threads that take the quit signals: {held}")
+        os.kill(viewer.process.pid, signal.SIGTERM)
+        self.assertExitCode(viewer, 1)
+
     def test_gestures_show_the_same_screens_with_and_without_waiting(self):
         screens = {}
         for mode, env in (("bare", NEVER_WAITING), ("waiting", WAITING)):
