@@ -25,6 +25,9 @@ MANY_RECORDS = harness.TABLE + b"".join(harness.TABLE.splitlines(keepends=True)[
 # A viewer left alone this long spends less CPU time than the limit: a resource bound, read from /proc.
 IDLE_SECONDS = 5.0
 IDLE_CPU_LIMIT = 0.05
+# Moves sent each right after the frame of the one before, and how long each may take to show.
+MOVES_AFTER_FRAMES = 300
+MOVE_FRAME_TIMEOUT = 5.0
 # The colour of the window put over the viewer's.
 COVER_WHITE = (255, 255, 255)
 # How long an uncovered window may take to show the last frame again.
@@ -141,6 +144,18 @@ class WaitingViewer(ViewerTestCase):
         self.assertTrue(all(held.values()), f"threads that take the quit signals: {held}")
         os.kill(viewer.process.pid, signal.SIGTERM)
         self.assertExitCode(viewer, 1)
+
+    def test_every_move_sent_right_after_a_frame_gets_its_frame(self):
+        # A move that comes while the viewer goes to sleep, after its last look at the queue, must wake it:
+        # each move here follows the frame of the one before at once, and each must be drawn within the
+        # bound, with no other input to wake the viewer.
+        viewer = self.start()
+        x = Scene().axis_x("north")
+        for step in range(MOVES_AFTER_FRAMES):
+            y = mouse_row(HEIGHT, 15 + (step * 37) % 70)
+            viewer.move(x, y)
+            viewer.wait_picture(band_line(x, y), f"the band of move {step + 1} at {x}, {y}", MOVE_FRAME_TIMEOUT)
+        self.end(viewer)
 
     def test_gestures_show_the_same_screens_with_and_without_waiting(self):
         screens = {}
