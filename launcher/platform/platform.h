@@ -109,8 +109,8 @@ FolderHandle openOutputFolder(const std::string& path, std::string& refusal);
 // The reason the name in the folder (path as the user gave it, for the words) cannot take a finding, or
 // empty: it must be missing, a regular file or a link to one or to nothing, never a directory, a device or
 // other special file, a link to one, or a file its folder lists under another spelling of the name (as a
-// file system that takes names alike whatever their case does), and its folder must lie outside the system's files of processes,
-// devices and the kernel.
+// file system that takes names alike whatever their case does), and its folder must lie outside the system's files of
+// processes, devices and the kernel.
 std::string outputNameRefusal(FolderHandle folder, const std::string& name, const std::string& path);
 
 // The identity of what the name in the folder leads to, links followed; unknown when nothing.

@@ -674,10 +674,11 @@ FolderHandle openOutputFolder(const std::string& path, std::string& refusal)
     const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         struct stat status {};
-        refusal = errno == ENOTDIR && stat(folder.c_str(), &status) == 0
-                      ? "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + " is not a directory"
-                      : "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + ": " +
-                            std::strerror(errno);
+        refusal =
+            errno == ENOTDIR && stat(folder.c_str(), &status) == 0
+                ? "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + " is not a directory"
+                : "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + ": " +
+                      std::strerror(errno);
         return noFolder;
     }
     // The effective user writes the file, root and a read-only file system included.
