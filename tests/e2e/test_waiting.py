@@ -124,7 +124,9 @@ class WaitingViewer(ViewerTestCase):
         shim = os.environ.get("VINDRASOLEK_SIGNAL_BEFORE_SLEEP")
         if not shim or not os.path.exists(shim):
             raise AssertionError("VINDRASOLEK_SIGNAL_BEFORE_SLEEP must name the built preload library")
-        viewer = self.viewer(config=CONFIG, data=harness.TABLE).start(dict(WAITING, LD_PRELOAD=shim))
+        # A sanitized viewer would refuse a library loaded before its runtime.
+        asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        viewer = self.viewer(config=CONFIG, data=harness.TABLE).start(dict(WAITING, LD_PRELOAD=shim, ASAN_OPTIONS=asan))
         self.assertExitCode(viewer, 1)
         self.assertEqual(viewer.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
 
