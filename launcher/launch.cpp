@@ -99,43 +99,48 @@ StreamCopy copyTableIn(const std::string& path, FolderHandle run, bool quiet, st
     return copy;
 }
 
-// Why the findings' paths cannot be written, or empty.
-std::string findingsRefusal(const LaunchOptions& options, const std::string& dataPath)
-{
-    for (const std::string* path : {&options.selectionFile, &options.pictureFile}) {
-        if (path->empty()) continue;
-        const std::string refusal = outputRefusal(*path, dataPath);
-        if (!refusal.empty()) return refusal;
-    }
-    if (!options.selectionFile.empty() && !options.pictureFile.empty() &&
-        sameOutput(options.selectionFile, options.pictureFile)) {
-        return "--selection and --picture name the same file, " + quotedName(options.pictureFile);
-    }
-    return "";
-}
-
-// Puts the viewer's file name at path; false, after telling why, when path was left as it was.
-bool installFinding(const char* what, FolderHandle run, const char* name, const std::string& path,
-                    const std::string& runDir, std::size_t& lineFeeds, bool fromDesktop)
+// Puts the viewer's file name at its place, never over the table or a finding put in place before
+// (spared, to which the copy's identity is added); false, after telling why, when the place was left as
+// it was.
+bool installFinding(const char* what, FolderHandle run, const char* name, const FindingPlace& place,
+                    std::vector<FileIdentity>& spared, const std::string& runDir, std::size_t& lineFeeds,
+                    bool fromDesktop)
 {
     std::string error;
-    if (installFile(run, name, path, newFileMode(), lineFeeds, error)) {
+    FileIdentity installed;
+    InstallResult result = InstallResult::spared;
+    // A name that was free at the start and is taken once the other finding is in place is that finding,
+    // on a file system that takes two names for one.
+    const bool cameMeanwhile = spared.size() > 1 && !place.takenAtStart && existsIn(place.folder, place.name.c_str());
+    if (!cameMeanwhile) {
+        result = installFileIn(run, name, place.folder, place.name, spared, newFileMode(), lineFeeds, installed, error);
+    }
+    if (result == InstallResult::done) {
         removeFileIn(run, name);
+        spared.push_back(installed);
         return true;
     }
+    if (result == InstallResult::spared) {
+        error = cameMeanwhile ? "its name was taken by the other finding, as the file system takes both names for one"
+                              : "its name leads to the table, the other finding or a file listed under another "
+                                "spelling, which stay as they were";
+    }
     if (existsIn(run, name)) error += "; the viewer's copy stays in " + terminalSafe(runDir + "/" + name);
-    endWith(failedCode, std::string(what) + " was not written to " + quotedName(path) + ": " + error, fromDesktop);
+    endWith(failedCode, std::string(what) + " was not written to " + quotedName(place.path) + ": " + error,
+            fromDesktop);
     return false;
 }
 
 // After a normal end: the findings asked for, each put in place and told of unless quiet; false when one
 // was not written.
-bool installFindings(const LaunchOptions& options, FolderHandle run, const std::string& runDir, TableCount& count)
+bool installFindings(const LaunchOptions& options, const FindingPlaces& places, FolderHandle run,
+                     const std::string& runDir, TableCount& count)
 {
     bool all = true;
     std::size_t lineFeeds = 0;
+    std::vector<FileIdentity> spared = {places.table};
     if (!options.selectionFile.empty()) {
-        if (installFinding("the selection", run, selectionInRun, options.selectionFile, runDir, lineFeeds,
+        if (installFinding("the selection", run, selectionInRun, places.selection, spared, runDir, lineFeeds,
                            options.fromDesktop)) {
             // The header takes the first line.
             const std::size_t passing = lineFeeds > 0 ? lineFeeds - 1 : 0;
@@ -152,7 +157,7 @@ bool installFindings(const LaunchOptions& options, FolderHandle run, const std::
         }
     }
     if (!options.pictureFile.empty()) {
-        if (installFinding("the picture", run, pictureInRun, options.pictureFile, runDir, lineFeeds,
+        if (installFinding("the picture", run, pictureInRun, places.picture, spared, runDir, lineFeeds,
                            options.fromDesktop)) {
             if (!options.quiet) say("picture written to " + terminalSafe(options.pictureFile));
         } else {
@@ -202,6 +207,7 @@ std::string reportEnd(const ViewerEnd& end, const std::string& viewer, const std
     case ViewerEnd::Kind::exited:
         text = end.code == viewerFailedToStart ? "the viewer could not start"
                                                : "the viewer ended with exit code " + std::to_string(end.code);
+        if (end.unfinished) text += " without shutting down (the display may have gone)";
         break;
     }
     say(text);
@@ -256,7 +262,8 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
                            " a file can be opened by",
                        desktop);
     }
-    const std::string outputRefused = findingsRefusal(options, dataPath);
+    FindingPlaces places;
+    const std::string outputRefused = openFindingPlaces(options.selectionFile, options.pictureFile, dataPath, places);
     if (!outputRefused.empty()) return endWith(refusedCode, outputRefused, desktop);
 
     // The surroundings are checked before the table is read, so that a refusal is the only line.
@@ -315,6 +322,12 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
         releaseFreedMemory();
         end = runViewerProcess(installedViewer, run.folder, environment);
         code = launcherExitCode(end);
+        // Xlib ends the viewer with its normal exit code when the display goes; only a viewer that shut
+        // itself down wrote the shutdown's lines last.
+        if (code == 0 && !logEndsWithShutdown(readFileIn(run.folder, logFileName))) {
+            code = failedCode;
+            end.unfinished = true;
+        }
         // A viewer ended by the signal the launcher passed on to it ended as asked, not by a fault.
         const bool endedAsAsked =
             end.launcherSignal != 0 && end.kind == ViewerEnd::Kind::signalled && end.code == end.launcherSignal;
@@ -327,7 +340,7 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
         // The viewer writes its findings at any quit, and SDL makes one of SIGINT and SIGTERM: only a
         // normal end the launcher was not asked to stop puts them in place.
         if (code == 0 && end.launcherSignal == 0) {
-            if (!installFindings(options, run.folder, runDir, count)) code = failedCode;
+            if (!installFindings(options, places, run.folder, runDir, count)) code = failedCode;
         } else {
             removeFileIn(run.folder, selectionInRun);
             removeFileIn(run.folder, pictureInRun);

@@ -87,7 +87,8 @@ bool makeRunDirectory(FolderHandle state, RunDirectory& run, std::string& error)
 
 // Removes the oldest run directories but the newest kept ones, never the one named keep, never one
 // whose viewer still runs and never one dated after now (a run name stamp): a clock set back must not
-// make every new run the oldest.
+// make every new run the oldest. Unlocked unfinished ones (a launcher killed while it made one) go once
+// they were last changed more than a minute ago.
 void pruneRunDirectories(FolderHandle state, const std::string& keep, std::size_t kept, const std::string& now);
 
 // The names of the viewer's findings in the run directory, which the launcher gives it through
@@ -98,6 +99,37 @@ extern const char* const pictureInRun;
 // The environment without any VINDRASOLEK_SELECTION_FILE or VINDRASOLEK_PICTURE_FILE of the user's,
 // and with each set to its name in the run directory when asked for.
 std::vector<std::string> findingsEnvironment(const std::vector<std::string>& environment, bool selection, bool picture);
+
+// Where a finding goes, checked at the start: its path as given (empty: not asked for), its folder, opened
+// then and used to the end, its name there and whether that name was taken then.
+struct FindingPlace {
+    std::string path;
+    FolderHandle folder = noFolder;
+    std::string name;
+    bool takenAtStart = false;
+};
+
+// The places of both findings and the table's identity, which no finding ever replaces; the folders are
+// closed with it.
+struct FindingPlaces {
+    FindingPlace selection;
+    FindingPlace picture;
+    FileIdentity table;
+    FindingPlaces() = default;
+    FindingPlaces(const FindingPlaces&) = delete;
+    FindingPlaces& operator=(const FindingPlaces&) = delete;
+    ~FindingPlaces();
+};
+
+// True when the names are the same but for the case of ASCII letters.
+bool sameIgnoringCase(const std::string& one, const std::string& other);
+
+// Opens and checks the places of the findings asked for (an empty path: not asked for); the refusal, or
+// empty. Besides each place's own rules, a finding never names the table (through any name or link) nor
+// the other finding, nor a name in the same folder as theirs that differs only in case: a file system that
+// takes names alike whatever their case would make it the same file.
+std::string openFindingPlaces(const std::string& selection, const std::string& picture, const std::string& tablePath,
+                              FindingPlaces& places);
 
 // The records the viewer holds for the table at path, its longest column's length (a name the header
 // repeats is one column); false when path is not a regular file that can be read again.

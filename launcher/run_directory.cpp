@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
@@ -18,6 +19,9 @@ constexpr std::size_t runNameLength = 29;
 
 // A run directory while it is made: pruning never takes such a name.
 const char* const unfinishedPrefix = ".unfinished-";
+
+// How old an unfinished run directory must be before pruning takes it.
+constexpr long unfinishedSeconds = 60;
 
 bool isRunDirectoryName(const std::string& name)
 {
@@ -120,6 +124,12 @@ void pruneRunDirectories(FolderHandle state, const std::string& keep, std::size_
 {
     std::vector<std::string> names;
     for (const std::string& name : directoriesIn(state)) {
+        // One left unfinished by a launcher that was killed as it made it; a launcher makes its own in
+        // well under a minute, and one still at work holds its lock.
+        if (name.compare(0, std::strlen(unfinishedPrefix), unfinishedPrefix) == 0) {
+            if (changedLongerAgoIn(state, name, unfinishedSeconds)) removeUnlockedDirectory(state, name);
+            continue;
+        }
         if (!isRunDirectoryName(name) || name == keep) continue;
         if (name.compare(0, stampLength, now) > 0) continue;
         names.push_back(name);

@@ -7,8 +7,9 @@ repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 viewer_packages=(build-essential cmake pkg-config libsdl1.2-dev libsdl-ttf2.0-dev libsdl-gfx1.2-dev
   libx11-dev libxrandr-dev libpng-dev libfreetype-dev fonts-dejavu-core)
 # Packages the tests need besides: GoogleTest, the X server, input driving and screenshots, pandas to read
-# the selection back.
-test_packages=(libgtest-dev xvfb xdotool imagemagick x11-utils python3 python3-pandas)
+# the selection back, an exFAT image mounted through FUSE for the findings on a file system that takes
+# names alike whatever their case.
+test_packages=(libgtest-dev xvfb xdotool imagemagick x11-utils python3 python3-pandas exfatprogs exfat-fuse)
 # Packages only CI needs besides: clang for the fuzz targets (its runtime package: clang_runtime_package).
 ci_packages=(clang)
 # The formatter of .clang-format's style: Debian 12's clang-format, version 14 (scripts/format).

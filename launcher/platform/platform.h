@@ -128,22 +128,65 @@ FileKind fileKind(const std::string& path);
 bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
                      std::string& error);
 
-// The reason the path cannot take a finding, or empty: its folder must exist and be writable, and it
-// must not be a directory, a device or other special file, or the table at tablePath (through any name).
-std::string outputRefusal(const std::string& path, const std::string& tablePath);
-
-// Whether two paths name the same file: the same last name in the same folder, however each is written.
-bool sameOutput(const std::string& path, const std::string& other);
-
 // The mode a new file of the user's gets, as the system's defaults for the process make it.
 FileMode newFileMode();
 
-// Copies the file name in the folder (a link there is not followed) to path: into a new file beside
-// path, made lasting, given mode and renamed over path, so a link at path is replaced and path is either
-// as it was or the whole copy. lineFeeds counts the copy's line feeds; false with the reason (the step
-// and the system's word) in error.
-bool installFile(FolderHandle folder, const char* name, const std::string& path, FileMode mode, std::size_t& lineFeeds,
-                 std::string& error);
+// [SECTION] The findings' places
+
+// A file's identity where the system gives one. Two names of one file have the same identity on most file
+// systems, not on all: some give each spelling of one name its own.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+inline bool sameIdentity(const FileIdentity& one, const FileIdentity& other)
+{
+    return one.known && other.known && one.device == other.device && one.inode == other.inode;
+}
+
+// The identity of the file a path names, links followed; unknown when there is none.
+FileIdentity identityOf(const std::string& path);
+
+// The last name of path, the one its folder holds; empty when path ends in a separator.
+std::string fileNameOf(const std::string& path);
+
+// Opens the folder path names its file in, once, so that every later step on that file goes through this
+// folder whatever happens to the path meanwhile. The folder must exist and be a directory the launcher
+// may write in; noFolder, with the refusal's one line, when not.
+FolderHandle openOutputFolder(const std::string& path, std::string& refusal);
+
+// The reason the name in the folder (path as the user gave it, for the words) cannot take a finding, or
+// empty: it must be missing, a regular file or a link to one or to nothing, never a directory, a device or
+// other special file, a link to one, or a file its folder lists under another spelling of the name (as a
+// file system that takes names alike whatever their case does), and its folder must lie outside the system's files of
+// processes, devices and the kernel.
+std::string outputNameRefusal(FolderHandle folder, const std::string& name, const std::string& path);
+
+// The identity of what the name in the folder leads to, links followed; unknown when nothing.
+FileIdentity identityIn(FolderHandle folder, const std::string& name);
+
+// The identity of an open folder; unknown when it cannot be told.
+FileIdentity identityOfFolder(FolderHandle folder);
+
+// The identity of the folder path names its file in, links followed; unknown when there is none.
+FileIdentity identityOfFolderOf(const std::string& path);
+
+// What putting a copy in place came to: done, refused because the name leads to a file to be spared, or
+// another failure.
+enum class InstallResult { done, spared, failed };
+
+// Copies the file name in the folder from (a link there is not followed) to the name toName in the folder
+// to: into a new file made there, made lasting, given mode and renamed over toName, so a link at toName is
+// replaced and toName is either as it was or the whole copy. Right before the rename, a file at toName
+// that is one of spared, or that its folder lists under another spelling of toName, is left alone
+// (spared). No new file stays behind, also when a signal ends the
+// launcher meanwhile. lineFeeds counts the copy's line feeds and installed is the copy's identity; the
+// reason (the step and the system's word) in error when not done.
+InstallResult installFileIn(FolderHandle from, const char* name, FolderHandle to, const std::string& toName,
+                            const std::vector<FileIdentity>& spared, FileMode mode, std::size_t& lineFeeds,
+                            FileIdentity& installed, std::string& error);
 
 // [SECTION] Folders and run directories
 
@@ -174,6 +217,9 @@ void removeEmptyDirectoryIn(FolderHandle folder, const std::string& name);
 
 // The real directories (never links) in the folder, by name.
 std::vector<std::string> directoriesIn(FolderHandle folder);
+
+// True when the entry name in the folder was last changed more than the seconds given ago.
+bool changedLongerAgoIn(FolderHandle folder, const std::string& name, long seconds);
 
 // Removes the directory name in the folder with all it holds unless another process holds its lock.
 void removeUnlockedDirectory(FolderHandle folder, const std::string& name);
@@ -215,6 +261,8 @@ struct ViewerEnd {
     // The viewer did not end within viewerGraceSeconds of the signal passed on, and was killed.
     bool killedAfterGrace = false;
     std::string error;
+    // The viewer exited without the log's shutdown lines: something ended it on its way, not its user.
+    bool unfinished = false;
 };
 
 // How long a viewer may take to end after a signal passed on to it before it is killed: SDL only queues

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +85,186 @@ const char* copyBytes(int from, int to, std::size_t& lineFeeds)
         if (!writeAll(to, std::string_view(chunk, static_cast<std::size_t>(got)))) return "cannot write the copy";
     }
 }
+
+FileIdentity identityOfStatus(const struct stat& status)
+{
+    return {true, static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// The file systems of processes, devices and the kernel (statfs's magic numbers), where a finding never goes.
+constexpr unsigned long systemFileSystems[] = {
+    0x9fa0,      // proc
+    0x62656572,  // sysfs
+    0x1cd1,      // devpts
+    0x27e0eb,    // cgroup
+    0x63677270,  // cgroup2
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0x6165676c,  // pstore
+    0xcafe4a11,  // bpf
+    0xde5e81e4,  // efivarfs
+    0x62656570,  // configfs
+    0x65735543,  // fusectl
+    0x42494e4d,  // binfmt_misc
+};
+
+// True when the open folder lies in /proc, /sys or /dev, or on a file system of theirs mounted elsewhere.
+// /dev is told by its device: devtmpfs reports itself as a tmpfs.
+bool inSystemFiles(int folder)
+{
+    struct statfs fileSystem {};
+    if (fstatfs(folder, &fileSystem) == 0) {
+        const unsigned long type = static_cast<unsigned long>(fileSystem.f_type);
+        if (std::find(std::begin(systemFileSystems), std::end(systemFileSystems), type) !=
+            std::end(systemFileSystems)) {
+            return true;
+        }
+    }
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    char where[PATH_MAX];
+    const ssize_t length = readlink(link, where, sizeof where - 1);
+    if (length > 0) {
+        const std::string path(where, static_cast<std::size_t>(length));
+        for (const char* top : {"/proc", "/sys", "/dev"}) {
+            const std::size_t size = std::strlen(top);
+            if (path.compare(0, size, top) == 0 && (path.size() == size || path[size] == '/')) return true;
+        }
+    }
+    struct stat status {};
+    struct stat devices {};
+    struct stat root {};
+    return fstat(folder, &status) == 0 && stat("/dev", &devices) == 0 && stat("/", &root) == 0 &&
+           devices.st_dev != root.st_dev && status.st_dev == devices.st_dev;
+}
+
+// True when the name in the folder leads to a file that the folder lists under another spelling, as on a
+// file system that takes names alike whatever their case: replacing it would replace that other name.
+bool takenUnderAnotherSpelling(int folder, const std::string& name)
+{
+    struct stat status {};
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return false;
+    DIR* dir = fdopendir(listed);
+    if (dir == nullptr) {
+        close(listed);
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return !found;
+}
+
+// [SECTION] New files taken back on a signal
+
+// The signals whose default action ends the launcher, which may come while a copy is made.
+constexpr int endingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGXFSZ, SIGVTALRM, SIGPROF, SIGXCPU};
+constexpr std::size_t endingCount = sizeof endingSignals / sizeof endingSignals[0];
+
+// The new file a handler takes back: its folder's descriptor (-1: none) and its name.
+volatile sig_atomic_t unfinishedFolder = -1;
+char unfinishedName[32];
+
+void removeUnfinishedAndEnd(int signalNumber)
+{
+    if (unfinishedFolder >= 0) unlinkat(static_cast<int>(unfinishedFolder), unfinishedName, 0);
+    // The signal stays blocked while this runs and ends the launcher, as its default does, on the return.
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+// A new file in a folder under a name of its own, removed unless renamed: on the way out of the scope and
+// by the handlers of the signals that would end the launcher while it exists.
+class TemporaryGuard {
+public:
+    explicit TemporaryGuard(int folder) : folder_(folder) {}
+    TemporaryGuard(const TemporaryGuard&) = delete;
+    TemporaryGuard& operator=(const TemporaryGuard&) = delete;
+
+    ~TemporaryGuard()
+    {
+        if (made_) unlinkat(folder_, name_.c_str(), 0);
+        disarm();
+    }
+
+    // Makes the file, readable and writable by the user alone; its descriptor, or -1 with errno set.
+    int make()
+    {
+        arm();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            unsigned char bytes[6];
+            randomBytes(bytes, sizeof bytes);
+            static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+            name_ = ".vindrasolek-";
+            for (const unsigned char byte : bytes) name_ += letters[byte % (sizeof letters - 1)];
+            // Made and named for the handlers with the signals held back, so that none comes between.
+            sigset_t all;
+            sigset_t before;
+            sigfillset(&all);
+            sigprocmask(SIG_BLOCK, &all, &before);
+            const int fd = openat(folder_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int error = errno;
+            if (fd >= 0) {
+                std::memcpy(unfinishedName, name_.c_str(), name_.size() + 1);
+                unfinishedFolder = folder_;
+                made_ = true;
+            }
+            sigprocmask(SIG_SETMASK, &before, nullptr);
+            if (fd >= 0) return fd;
+            errno = error;
+            if (error != EEXIST) return -1;
+        }
+        return -1;
+    }
+
+    // Renames the file to name, without replacing a taken name when asked; false with errno set.
+    bool renameTo(const std::string& name, bool noReplace)
+    {
+        const int renamed = renameat2(folder_, name_.c_str(), folder_, name.c_str(), noReplace ? RENAME_NOREPLACE : 0);
+        if (renamed != 0) return false;
+        made_ = false;
+        unfinishedFolder = -1;
+        return true;
+    }
+
+private:
+    void arm()
+    {
+        struct sigaction takeBack {};
+        takeBack.sa_handler = removeUnfinishedAndEnd;
+        sigfillset(&takeBack.sa_mask);
+        for (std::size_t i = 0; i < endingCount; ++i) {
+            sigaction(endingSignals[i], nullptr, &previous_[i]);
+            // A signal the launcher was started to ignore stays ignored.
+            if (previous_[i].sa_handler == SIG_DFL) sigaction(endingSignals[i], &takeBack, nullptr);
+        }
+        armed_ = true;
+    }
+
+    void disarm()
+    {
+        if (!armed_) return;
+        const int saved = errno;
+        unfinishedFolder = -1;
+        for (std::size_t i = 0; i < endingCount; ++i) sigaction(endingSignals[i], &previous_[i], nullptr);
+        errno = saved;
+    }
+
+    int folder_;
+    std::string name_;
+    bool made_ = false;
+    bool armed_ = false;
+    struct sigaction previous_[endingCount] {};
+};
 
 // [SECTION] Folders
 
@@ -669,51 +851,6 @@ StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char
     return copy;
 }
 
-std::string outputRefusal(const std::string& path, const std::string& tablePath)
-{
-    if (path.empty()) return "the file name is empty";
-    // "out/" or "out/." can only name a folder.
-    const std::string last = lastNameOf(path);
-    if (last.empty() || last == "." || last == "..") return quotedName(path) + " names a folder, not a file";
-    const std::string folder = folderOf(path);
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0) {
-        return "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + ": " + std::strerror(errno);
-    }
-    if (!S_ISDIR(status.st_mode)) {
-        return "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + " is not a directory";
-    }
-    // The effective user writes the file, root and a read-only file system included.
-    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return "cannot write in the folder " + quotedName(folder) + " of " + quotedName(path) + ": " +
-               std::strerror(errno);
-    }
-    if (lstat(path.c_str(), &status) != 0) return "";
-    // A link is replaced, so only where it leads to a directory or the table is it looked through.
-    struct stat target = status;
-    if (S_ISLNK(status.st_mode) && stat(path.c_str(), &target) != 0) return "";
-    if (S_ISDIR(target.st_mode)) return quotedName(path) + " is a directory";
-    if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
-        return quotedName(path) + " is a device or other special file, not a regular file";
-    }
-    struct stat table {};
-    if (stat(tablePath.c_str(), &table) == 0 && table.st_dev == target.st_dev && table.st_ino == target.st_ino) {
-        return quotedName(path) + " is the table itself";
-    }
-    return "";
-}
-
-bool sameOutput(const std::string& path, const std::string& other)
-{
-    if (lastNameOf(path) != lastNameOf(other)) return false;
-    struct stat folder {};
-    struct stat otherFolder {};
-    if (stat(folderOf(path).c_str(), &folder) != 0 || stat(folderOf(other).c_str(), &otherFolder) != 0) {
-        return path == other;
-    }
-    return folder.st_dev == otherFolder.st_dev && folder.st_ino == otherFolder.st_ino;
-}
-
 FileMode newFileMode()
 {
     const mode_t mask = umask(0);
@@ -721,56 +858,173 @@ FileMode newFileMode()
     return 0666 & ~mask;
 }
 
-bool installFile(FolderHandle folder, const char* name, const std::string& path, FileMode mode, std::size_t& lineFeeds,
-                 std::string& error)
+FileIdentity identityOf(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return {};
+    return identityOfStatus(status);
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    return lastNameOf(path);
+}
+
+FolderHandle openOutputFolder(const std::string& path, std::string& refusal)
+{
+    if (path.empty()) {
+        refusal = "the file name is empty";
+        return noFolder;
+    }
+    // "out/" or "out/." can only name a folder.
+    const std::string last = lastNameOf(path);
+    if (last.empty() || last == "." || last == "..") {
+        refusal = quotedName(path) + " names a folder, not a file";
+        return noFolder;
+    }
+    const std::string folder = folderOf(path);
+    // Links on the way are followed once, here: the descriptor holds the folder they led to.
+    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat status {};
+        refusal =
+            errno == ENOTDIR && stat(folder.c_str(), &status) == 0
+                ? "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + " is not a directory"
+                : "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + ": " +
+                      std::strerror(errno);
+        return noFolder;
+    }
+    // The effective user writes the file, root and a read-only file system included.
+    if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        refusal = "cannot write in the folder " + quotedName(folder) + " of " + quotedName(path) + ": " +
+                  std::strerror(errno);
+        close(fd);
+        return noFolder;
+    }
+    return fd;
+}
+
+std::string outputNameRefusal(FolderHandle folder, const std::string& name, const std::string& path)
+{
+    const int fd = static_cast<int>(folder);
+    struct stat status {};
+    const bool exists = fstatat(fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISDIR(status.st_mode)) return quotedName(path) + " is a directory";
+    if (exists && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+        return quotedName(path) + " is a device or other special file, not a regular file";
+    }
+    // A link is replaced, not followed: only one that leads to a regular file or to nothing.
+    struct stat target {};
+    if (exists && S_ISLNK(status.st_mode) && fstatat(fd, name.c_str(), &target, 0) == 0) {
+        if (S_ISDIR(target.st_mode)) return quotedName(path) + " is a directory";
+        if (!S_ISREG(target.st_mode)) {
+            return quotedName(path) + " is a link to a device or other special file, not to a regular file";
+        }
+    }
+    if (exists && takenUnderAnotherSpelling(fd, name)) {
+        return quotedName(path) + " is an existing file under another spelling of its name, which its file system "
+                                  "takes for the same; give the name as its folder lists it";
+    }
+    // Replacing a name there (/dev/stdout, a link of /proc's) would change the system, not a file.
+    if (inSystemFiles(fd)) {
+        return "cannot write " + quotedName(path) + ": its folder " + quotedName(folderOf(path)) +
+               " holds the system's files of processes, devices or the kernel";
+    }
+    return "";
+}
+
+FileIdentity identityIn(FolderHandle folder, const std::string& name)
+{
+    struct stat status {};
+    if (fstatat(static_cast<int>(folder), name.c_str(), &status, 0) != 0) return {};
+    return identityOfStatus(status);
+}
+
+FileIdentity identityOfFolder(FolderHandle folder)
+{
+    struct stat status {};
+    if (fstat(static_cast<int>(folder), &status) != 0) return {};
+    return identityOfStatus(status);
+}
+
+FileIdentity identityOfFolderOf(const std::string& path)
+{
+    return identityOf(folderOf(path));
+}
+
+InstallResult installFileIn(FolderHandle from, const char* name, FolderHandle to, const std::string& toName,
+                            const std::vector<FileIdentity>& spared, FileMode mode, std::size_t& lineFeeds,
+                            FileIdentity& installed, std::string& error)
 {
     lineFeeds = 0;
-    const int dirFd = static_cast<int>(folder);
-    const int from = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (from < 0) {
+    const int source = openat(static_cast<int>(from), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (source < 0) {
         error = errno == ENOENT ? std::string("the viewer wrote none")
                                 : std::string("cannot open the viewer's file: ") + std::strerror(errno);
-        return false;
+        return InstallResult::failed;
     }
     struct stat status {};
-    if (fstat(from, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
         error = "the viewer's file is not a regular file";
-        close(from);
-        return false;
+        close(source);
+        return InstallResult::failed;
     }
-    // Made in path's folder, so that the rename never crosses file systems.
-    std::string temporary = folderOf(path) + "/.vindrasolek-XXXXXX";
-    const int to = mkostemp(temporary.data(), O_CLOEXEC);
-    if (to < 0) {
+    const int folderFd = static_cast<int>(to);
+    // Made in the target's folder, so that the rename never crosses file systems; taken back by the
+    // signal handlers should a signal end the launcher before it is renamed.
+    TemporaryGuard temporary(folderFd);
+    const int copy = temporary.make();
+    if (copy < 0) {
         error = std::string("cannot make a new file in its folder: ") + std::strerror(errno);
-        close(from);
-        return false;
+        close(source);
+        return InstallResult::failed;
     }
-    const char* failedStep = copyBytes(from, to, lineFeeds);
+    const char* failedStep = copyBytes(source, copy, lineFeeds);
     int failure = errno;
-    close(from);
+    close(source);
     const auto fail = [&](const char* words) {
         failedStep = words;
         failure = errno;
     };
-    if (failedStep == nullptr && fsync(to) != 0) fail("cannot sync the copy to the disk");
-    if (failedStep == nullptr && fchmod(to, static_cast<mode_t>(mode)) != 0) fail("cannot set the copy's mode");
-    if (close(to) != 0 && failedStep == nullptr) fail("cannot write the copy");
-    if (failedStep == nullptr && rename(temporary.c_str(), path.c_str()) != 0) {
-        fail("cannot rename the copy into place");
-    }
+    if (failedStep == nullptr && fsync(copy) != 0) fail("cannot sync the copy to the disk");
+    if (failedStep == nullptr && fchmod(copy, static_cast<mode_t>(mode)) != 0) fail("cannot set the copy's mode");
+    if (failedStep == nullptr && fstat(copy, &status) != 0) fail("cannot write the copy");
+    if (close(copy) != 0 && failedStep == nullptr) fail("cannot write the copy");
     if (failedStep != nullptr) {
-        unlink(temporary.c_str());
         error = std::string(failedStep) + ": " + std::strerror(failure);
-        return false;
+        return InstallResult::failed;
+    }
+    installed = identityOfStatus(status);
+    // The name is looked at last, right before the rename: what it leads to then is what would go.
+    const FileIdentity there = identityIn(to, toName);
+    for (const FileIdentity& kept : spared) {
+        if (sameIdentity(there, kept)) return InstallResult::spared;
+    }
+    // Some file systems give each spelling of one name its own identity: another spelling is never replaced.
+    if (takenUnderAnotherSpelling(folderFd, toName)) return InstallResult::spared;
+    // A name free a moment ago is taken only if it still is free: one that appeared meanwhile is looked at.
+    struct stat entry {};
+    const bool taken = fstatat(folderFd, toName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+    bool renamed = !taken && temporary.renameTo(toName, true);
+    if (!renamed && !taken && errno == EEXIST) {
+        const FileIdentity appeared = identityIn(to, toName);
+        for (const FileIdentity& kept : spared) {
+            if (sameIdentity(appeared, kept)) return InstallResult::spared;
+        }
+    }
+    // A file system that cannot refuse a taken name (EINVAL) gets the plain rename.
+    if (!renamed && (taken || errno == EEXIST || errno == EINVAL)) renamed = temporary.renameTo(toName, false);
+    if (!renamed) {
+        error = std::string("cannot rename the copy into place: ") + std::strerror(errno);
+        return InstallResult::failed;
     }
     // The new name itself is made lasting too; a folder that cannot be synced leaves the file in place.
-    const int folderFd = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
+    const int synced = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced >= 0) {
+        fsync(synced);
+        close(synced);
     }
-    return true;
+    return InstallResult::done;
 }
 
 FolderHandle openStateDirectory(const std::string& stateDir, std::string& error)
@@ -862,6 +1116,17 @@ std::vector<std::string> directoriesIn(FolderHandle folder)
     }
     closedir(dir);
     return names;
+}
+
+bool changedLongerAgoIn(FolderHandle folder, const std::string& name, long seconds)
+{
+    struct stat status {};
+    timespec now{};
+    if (fstatat(static_cast<int>(folder), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return false;
+    }
+    return now.tv_sec - status.st_mtim.tv_sec > seconds;
 }
 
 void removeUnlockedDirectory(FolderHandle folder, const std::string& name)

@@ -8,14 +8,6 @@
 #include "engine/aaline.h"
 #include "engine/draw_threads.h"
 
-namespace {
-
-// Whole log lines of the shutdown.
-const char* const ttfQuitLine = "TTF_Quit: Uvo\xBE\xF2ujem kni\x9Enice pre TTF fonty";
-const char* const sdlQuitLine = "SDL_Quit: Uvo\xBE\xF2ujem SDL";
-
-}  // namespace
-
 PaletteColour::operator SDL_Color() const
 {
     return {r, g, b, 0};

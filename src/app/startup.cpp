@@ -67,7 +67,12 @@ bool startUp(Application& app)
     const FaultSignalActions beforeSdl;
     if (!initLibraries(app)) return false;
     if (!setVideoMode(app, app.windowWidth, app.windowHeight, app.bitsPerPixel)) return false;
-    app.lineDrawing.threads = startDrawThreads(app.settings.drawThreads);
+    {
+        // The drawing threads start with the quit signals held back, and keep them so: a quit signal then
+        // goes to a thread that wakes the sleep between frames.
+        const QuitSignalsHeld held;
+        app.lineDrawing.threads = startDrawThreads(app.settings.drawThreads);
+    }
     if (app.lineDrawing.threads != nullptr) beforeSdl.restore();
     setCaption("Vindrasolek");
     loadDataFile(app, dataPath);

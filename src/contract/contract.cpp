@@ -28,6 +28,14 @@ bool waitForEventsAsked(const char* value)
     return value != nullptr && std::strcmp(value, waitForEventsOn) == 0;
 }
 
+bool logEndsWithShutdown(std::string_view log)
+{
+    const std::string end = std::string(ttfQuitLine) + "\n" + sdlQuitLine + "\n";
+    // Only whole lines count: the end must follow a line feed or stand at the log's start.
+    if (log.size() < end.size() || log.substr(log.size() - end.size()) != end) return false;
+    return log.size() == end.size() || log[log.size() - end.size() - 1] == '\n';
+}
+
 std::string configText(std::uint32_t width, std::uint32_t height, const std::string& dataPath)
 {
     return std::to_string(width) + " " + std::to_string(height) + "\n" + dataPath + "\n";

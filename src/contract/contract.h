@@ -50,6 +50,14 @@ bool waitForEventsAsked(const char* value);
 constexpr int viewerEndedNormally = 1;
 constexpr int viewerFailedToStart = 0;
 
+// The log's last two lines when the viewer shut itself down (the libraries quit), whatever its exit code:
+// a viewer that the system or a library ended on its way (Xlib when the display goes) never writes them.
+constexpr const char* ttfQuitLine = "TTF_Quit: Uvo\xBE\xF2ujem kni\x9Enice pre TTF fonty";
+constexpr const char* sdlQuitLine = "SDL_Quit: Uvo\xBE\xF2ujem SDL";
+
+// True when the log's bytes end with the shutdown's two lines, each ended by a line feed.
+bool logEndsWithShutdown(std::string_view log);
+
 // [SECTION] The window's limits
 
 // The widest and the highest window the viewer opens as asked: SDL 1.2's widest surface whose pitch fits

@@ -188,6 +188,33 @@ class LauncherReadsAPipe(ViewerTestCase):
                 viewer.close()
 
 
+class LauncherLosesTheDisplay(unittest.TestCase):
+    """A display that goes while the viewer runs is a failure: Xlib ends the viewer with the exit code of a normal
+    end, yet the viewer never shut down, so the launcher shows its log, exits with 1 and installs nothing."""
+
+    test_timeout = 120
+
+    def test_the_x_server_killed_while_the_viewer_runs(self):
+        for waits in (True, False):
+            with self.subTest(sleeps_between_frames=waits):
+                xserver = XServer()
+                self.addCleanup(xserver.stop)
+                viewer = LaunchedViewer(xserver, harness.TABLE,
+                                        arguments=["--quiet", "--selection", "old.csv", "--picture", "old.png"])
+                self.addCleanup(viewer.close)
+                viewer.write_file("old.csv", b"old selection")
+                viewer.write_file("old.png", b"old picture")
+                viewer.start({"VINDRASOLEK_WAIT_FOR_EVENTS": "1" if waits else "0"}).wait_window()
+                xserver.process.kill()
+                xserver.process.wait()
+                self.assertEqual(viewer.wait_exit(), 1, viewer.output_text())
+                told = viewer.output_text()
+                self.assertIn("the viewer ended with exit code 1 without shutting down", told)
+                self.assertIn("its log, ", told)
+                self.assertEqual(viewer.file("old.csv"), b"old selection")
+                self.assertEqual(viewer.file("old.png"), b"old picture")
+
+
 del PlotSession, Findings
 
 if __name__ == "__main__":

@@ -25,6 +25,9 @@ MANY_RECORDS = harness.TABLE + b"".join(harness.TABLE.splitlines(keepends=True)[
 # A viewer left alone this long spends less CPU time than the limit: a resource bound, read from /proc.
 IDLE_SECONDS = 5.0
 IDLE_CPU_LIMIT = 0.05
+# Moves sent each right after the frame of the one before, and how long each may take to show.
+MOVES_AFTER_FRAMES = 300
+MOVE_FRAME_TIMEOUT = 5.0
 # The colour of the window put over the viewer's.
 COVER_WHITE = (255, 255, 255)
 # How long an uncovered window may take to show the last frame again.
@@ -115,6 +118,46 @@ class WaitingViewer(ViewerTestCase):
         os.kill(viewer.process.pid, signal.SIGTERM)
         self.assertExitCode(viewer, 1)
         self.assertEqual(viewer.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
+
+    def test_a_quit_signal_right_before_the_sleep_ends_it(self):
+        # The signal comes after the viewer's last look at its queue, as it goes to sleep; no input follows.
+        shim = os.environ.get("VINDRASOLEK_SIGNAL_BEFORE_SLEEP")
+        if not shim or not os.path.exists(shim):
+            raise AssertionError("VINDRASOLEK_SIGNAL_BEFORE_SLEEP must name the built preload library")
+        # A sanitized viewer would refuse a library loaded before its runtime.
+        asan = os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+        viewer = self.viewer(config=CONFIG, data=harness.TABLE).start(dict(WAITING, LD_PRELOAD=shim, ASAN_OPTIONS=asan))
+        self.assertExitCode(viewer, 1)
+        self.assertEqual(viewer.log(), expected_log.started_run_log(WIDTH, HEIGHT, expected_log.data_file_lines("data.csv", True)))
+
+    def test_drawing_threads_leave_the_quit_signals_to_the_sleeping_thread(self):
+        # A signal sent to the process goes to any thread that does not hold it back: the helpers hold back
+        # SIGINT and SIGTERM, the main thread, whose sleep they must end, takes them.
+        viewer = self.viewer(config=CONFIG, data=harness.TABLE)
+        viewer.start(dict(WAITING, VINDRASOLEK_DRAW_THREADS="4")).wait_window()
+        quit_bits = (1 << (signal.SIGINT - 1)) | (1 << (signal.SIGTERM - 1))
+        held = {}
+        for task in os.listdir(f"/proc/{viewer.process.pid}/task"):
+            with open(f"/proc/{viewer.process.pid}/task/{task}/status") as status:
+                mask = next(int(line.split()[1], 16) for line in status if line.startswith("SigBlk:"))
+            held[int(task)] = mask & quit_bits == quit_bits
+        self.assertFalse(held.pop(viewer.process.pid), "the main thread holds the quit signals back")
+        self.assertGreaterEqual(len(held), 3, "fewer than three drawing threads")
+        self.assertTrue(all(held.values()), f"threads that take the quit signals: {held}")
+        os.kill(viewer.process.pid, signal.SIGTERM)
+        self.assertExitCode(viewer, 1)
+
+    def test_every_move_sent_right_after_a_frame_gets_its_frame(self):
+        # A move that comes while the viewer goes to sleep, after its last look at the queue, must wake it:
+        # each move here follows the frame of the one before at once, and each must be drawn within the
+        # bound, with no other input to wake the viewer.
+        viewer = self.start()
+        x = Scene().axis_x("north")
+        for step in range(MOVES_AFTER_FRAMES):
+            y = mouse_row(HEIGHT, 15 + (step * 37) % 70)
+            viewer.move(x, y)
+            viewer.wait_picture(band_line(x, y), f"the band of move {step + 1} at {x}, {y}", MOVE_FRAME_TIMEOUT)
+        self.end(viewer)
 
     def test_gestures_show_the_same_screens_with_and_without_waiting(self):
         screens = {}

@@ -3,7 +3,9 @@
    asks for, in its working directory;
    with "lock-names" it adds the name of every directory the launcher locks to the file VINDRASOLEK_LOCKED;
    with "swap-run" it moves the run directory away just before config.txt is made in it and puts a link
-   to VINDRASOLEK_SWAP_TARGET in its place, as a swapper with write access to the state folder would */
+   to VINDRASOLEK_SWAP_TARGET in its place, as a swapper with write access to the state folder would;
+   with "signal-copy" it sends the process SIGTERM as it syncs a new file named .vindrasolek-*, while the
+   copy of a finding is made */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -12,6 +14,7 @@
 #include <stdio.h>
 #include <stdarg.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -114,8 +117,22 @@ int openat(int dirFd, const char* path, int flags, ...)
     return real(dirFd, path, flags, mode);
 }
 
+/* True when fd is open on a file whose name begins with prefix. */
+static int namedWith(int fd, const char* prefix)
+{
+    char link[64];
+    char path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length <= 0) return 0;
+    path[length] = '\0';
+    const char* slash = strrchr(path, '/');
+    return strncmp(slash != NULL ? slash + 1 : path, prefix, strlen(prefix)) == 0;
+}
+
 int fsync(int fd)
 {
+    if (faulted("signal-copy") && namedWith(fd, ".vindrasolek-")) kill(getpid(), SIGTERM);
     if (faulted("fsync")) {
         errno = EIO;
         return -1;

@@ -29,6 +29,13 @@ std::vector<std::string> hiddenNames(const std::string& folder)
     return names;
 }
 
+// The refusal of a finding at path alone, or of both at once.
+std::string placesRefusal(const std::string& selection, const std::string& table, const std::string& picture = "")
+{
+    FindingPlaces places;
+    return openFindingPlaces(selection, picture, table, places);
+}
+
 mode_t modeOf(const std::string& path)
 {
     struct stat status {};
@@ -84,9 +91,83 @@ TEST_F(LauncherFindingPaths, RefusesWhatCannotTakeAFinding)
     const std::string table = (fs::current_path() / "table.csv").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(outputRefusal(c.path, table), c.refusal);
+        // An empty path is no finding asked for; the folder's opening refuses it all the same.
+        std::string emptyRefusal;
+        if (c.path.empty()) {
+            EXPECT_EQ(openOutputFolder(c.path, emptyRefusal), noFolder);
+        }
+        EXPECT_EQ(c.path.empty() ? emptyRefusal : placesRefusal(c.path, table), c.refusal);
     }
     EXPECT_EQ(readFile("old.csv"), "kept");
+}
+
+TEST_F(LauncherFindingPaths, RefusesLinksToSpecialFilesAndTheSystemsFiles)
+{
+    writeFile("table.csv", "a\n1\n");
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    fs::create_symlink("pipe", "to pipe.csv");
+    fs::create_symlink("/dev/null", "to null.csv");
+    const std::string table = (fs::current_path() / "table.csv").string();
+    struct Case {
+        std::string path;
+        std::string refusal;
+    };
+    std::vector<Case> cases = {
+        {"to pipe.csv", "'to pipe.csv' is a link to a device or other special file, not to a regular file"},
+        {"to null.csv", "'to null.csv' is a link to a device or other special file, not to a regular file"},
+    };
+    // A folder anyone may write in, as /dev/shm is, is still the system's.
+    if (access("/dev/shm", W_OK | X_OK) == 0) {
+        cases.push_back({"/dev/shm/new.csv", "cannot write '/dev/shm/new.csv': its folder '/dev/shm' holds the "
+                                             "system's files of processes, devices or the kernel"});
+    }
+    // Root may write in /dev, where /dev/stdout is a link into /proc.
+    if (geteuid() == 0) {
+        fs::create_symlink("/proc/self/fd/1", "stdout link.csv");
+        const bool regularOut = fs::is_regular_file("stdout link.csv");
+        cases.push_back({"/dev/stdout", regularOut ? "cannot write '/dev/stdout': its folder '/dev' holds the "
+                                                     "system's files of processes, devices or the kernel"
+                                                   : "'/dev/stdout' is a link to a device or other special file, "
+                                                     "not to a regular file"});
+        cases.push_back({"/dev/new.csv", "cannot write '/dev/new.csv': its folder '/dev' holds the system's files "
+                                         "of processes, devices or the kernel"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(placesRefusal(c.path, table), c.refusal);
+    }
+    EXPECT_TRUE(fs::is_fifo("pipe"));
+    if (geteuid() != 0) GTEST_SKIP() << "/dev needs root to be a writable folder; checked without it";
+}
+
+TEST_F(LauncherFindingPaths, RefusesNamesThatDifferFromTheTablesOrEachOthersOnlyInCase)
+{
+    fs::create_directory("sub");
+    writeFile("sub/Table.csv", "a\n1\n");
+    const std::string table = (fs::current_path() / "sub/Table.csv").string();
+    struct Case {
+        std::string selection, picture;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"sub/table.CSV", "", "'sub/table.CSV' differs from the table's name only in case, which some file systems "
+                              "take for the table itself"},
+        {"", "sub/TABLE.csv", "'sub/TABLE.csv' differs from the table's name only in case, which some file systems "
+                              "take for the table itself"},
+        {"sub/Found.csv", "sub/found.CSV", "--selection and --picture name files whose names differ only in case, "
+                                           "which some file systems take for one: 'sub/Found.csv' and "
+                                           "'sub/found.CSV'"},
+        // In another folder the same names are other files.
+        {"table.csv", "", ""},
+        {"Found.csv", "sub/found.CSV", ""},
+        {"sub/Table2.csv", "sub/table3.csv", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selection + " and " + c.picture);
+        FindingPlaces places;
+        EXPECT_EQ(openFindingPlaces(c.selection, c.picture, table, places), c.refusal);
+    }
+    EXPECT_EQ(readFile("sub/Table.csv"), "a\n1\n");
 }
 
 TEST(LauncherFindingFolders, RefusesAFolderTheUserCannotWrite)
@@ -101,7 +182,7 @@ TEST(LauncherFindingFolders, RefusesAFolderTheUserCannotWrite)
     const pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setresgid(54321, 54321, 54321) != 0 || setresuid(54321, 54321, 54321) != 0)) _exit(2);
-        _exit(outputRefusal(path, "/nonexistent/table.csv") == expected ? 0 : 1);
+        _exit(placesRefusal(path, "/nonexistent/table.csv") == expected ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -126,13 +207,17 @@ TEST_F(LauncherFindingPaths, TheSameFileIsTheSameNameInTheSameFolder)
         {(fs::current_path() / "a.csv").string(), "a.csv", true},
         {"a.csv", "b.csv", false},
         {"sub/a.csv", "a.csv", false},
-        // Two names for one file are two paths: each is replaced by its own copy.
+        // Names alike but for their case are refused on their own rule (see below).
         {"a.csv", "A.csv", false},
+    };
+    const std::string table = (fs::current_path() / "table.csv").string();
+    const auto same = [&](const std::string& path, const std::string& other) {
+        return placesRefusal(path, table, other).rfind("--selection and --picture name the same file, ", 0) == 0;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " and " + c.other);
-        EXPECT_EQ(sameOutput(c.path, c.other), c.same);
-        EXPECT_EQ(sameOutput(c.other, c.path), c.same);
+        EXPECT_EQ(same(c.path, c.other), c.same);
+        EXPECT_EQ(same(c.other, c.path), c.same);
     }
 }
 
@@ -170,12 +255,21 @@ protected:
     }
     void TearDown() override { close(runFd); }
 
-    // Installs run/selection.csv at path; the error, or empty when it was put in place.
-    std::string install(const std::string& path, mode_t mode = 0644, const char* name = "selection.csv")
+    // Installs run/selection.csv at path, its folder opened first and, with folderGoes, removed after; the
+    // error, or empty when it was put in place.
+    std::string install(const std::string& path, mode_t mode = 0644, const char* name = "selection.csv",
+                        bool folderGoes = false)
     {
         std::string error;
         lineFeeds = 99;
-        return installFile(runFd, name, path, mode, lineFeeds, error) ? "" : error;
+        const FolderHandle folder = openOutputFolder(path, error);
+        if (folder == noFolder) return "cannot open the folder: " + error;
+        if (folderGoes) fs::remove(fs::path(path).parent_path());
+        FileIdentity installed;
+        const InstallResult result =
+            installFileIn(runFd, name, folder, fileNameOf(path), {}, mode, lineFeeds, installed, error);
+        closeFolder(folder);
+        return result == InstallResult::done ? "" : error;
     }
 
     int runFd = -1;
@@ -222,25 +316,27 @@ TEST_F(LauncherFindingCopies, AFailedCopyLeavesThePathAsItWas)
     fs::create_symlink("../found.csv", "run/linked.csv");
     fs::create_directory("run/folder.csv");
     writeFile("run/empty.csv", "");
+    fs::create_directory("gone");
     struct Case {
         const char* label;
         const char* name;  // in the run directory
         std::string path;
+        bool folderGoes;
         std::string error;
     };
     const Case cases[] = {
-        {"the viewer wrote none", "missing.csv", "found.csv", "the viewer wrote none"},
-        {"the viewer's name is a link", "linked.csv", "found.csv",
+        {"the viewer wrote none", "missing.csv", "found.csv", false, "the viewer wrote none"},
+        {"the viewer's name is a link", "linked.csv", "found.csv", false,
          "cannot open the viewer's file: Too many levels of symbolic links"},
-        {"the viewer's name is a folder", "folder.csv", "found.csv", "the viewer's file is not a regular file"},
-        {"the folder went", "selection.csv", "gone/found.csv",
+        {"the viewer's name is a folder", "folder.csv", "found.csv", false, "the viewer's file is not a regular file"},
+        {"the folder went", "selection.csv", "gone/found.csv", true,
          "cannot make a new file in its folder: No such file or directory"},
-        {"a directory took the path", "selection.csv", "full dir/found.csv",
+        {"a directory took the path", "selection.csv", "full dir/found.csv", false,
          "cannot rename the copy into place: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(install(c.path, 0600, c.name), c.error);
+        EXPECT_EQ(install(c.path, 0600, c.name, c.folderGoes), c.error);
     }
     EXPECT_EQ(readFile("found.csv"), "kept");
     EXPECT_EQ(modeOf("found.csv"), keptMode);
@@ -309,4 +405,36 @@ TEST_F(LauncherRecordCount, ATableIsCountedAgainThroughTheDescriptorItWasChecked
     ASSERT_TRUE(countTableRecords(table, records));
     EXPECT_EQ(records, 2u);
     closeTable(table);
+}
+
+TEST_F(LauncherFindingCopies, NeverReplacesAFileToBeSpared)
+{
+    writeFile("table.csv", "the table");
+    fs::create_hard_link("table.csv", "table's other name.csv");
+    FileIdentity table = identityOf("table.csv");
+    ASSERT_TRUE(table.known);
+    std::string error;
+    const FolderHandle folder = openOutputFolder("found.csv", error);
+    ASSERT_NE(folder, noFolder) << error;
+    for (const char* name : {"table.csv", "table's other name.csv"}) {
+        SCOPED_TRACE(name);
+        FileIdentity installed;
+        EXPECT_EQ(installFileIn(runFd, "selection.csv", folder, name, {table}, 0644, lineFeeds, installed, error),
+                  InstallResult::spared);
+    }
+    // A file put in place before is spared by its identity too.
+    FileIdentity first;
+    ASSERT_EQ(installFileIn(runFd, "selection.csv", folder, "first.csv", {table}, 0644, lineFeeds, first, error),
+              InstallResult::done)
+        << error;
+    EXPECT_TRUE(sameIdentity(first, identityOf("first.csv")));
+    fs::create_symlink("first.csv", "to first.csv");
+    FileIdentity second;
+    EXPECT_EQ(installFileIn(runFd, "selection.csv", folder, "to first.csv", {table, first}, 0644, lineFeeds, second,
+                            error),
+              InstallResult::spared);
+    closeFolder(folder);
+    EXPECT_EQ(readFile("table.csv"), "the table");
+    EXPECT_TRUE(fs::is_symlink("to first.csv"));
+    EXPECT_EQ(hiddenNames("."), std::vector<std::string> {});
 }

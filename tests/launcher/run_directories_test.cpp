@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -275,6 +276,36 @@ TEST_F(LauncherRun, KeepsOnlyTheNewestRunDirectoriesAndNeverOneInUse)
     EXPECT_EQ(readFile("data.csv"), smallTable) << "pruning followed the link";
     // The new run directory is the newest name.
     EXPECT_TRUE(fs::exists(stateDir + "/" + left[left.size() - 2] + "/config.txt"));
+}
+
+TEST_F(LauncherRun, PrunesUnfinishedRunDirectoriesLeftLongerThanAMinute)
+{
+    writeFile("data.csv", smallTable);
+    const std::string stateDir = inDirectory("state") + "/vindrasolek";
+    fs::create_directories(stateDir);
+    fs::permissions(inDirectory("state"), fs::perms::owner_all);
+    fs::permissions(stateDir, fs::perms::owner_all);
+    // As a launcher killed between making its run directory and naming it leaves it.
+    const auto made = [&](const std::string& name, long secondsAgo) {
+        fs::create_directory(stateDir + "/" + name);
+        writeFile(stateDir + "/" + name + "/config.txt", "1000 400\n");
+        const timespec when[2] = {{std::time(nullptr) - secondsAgo, 0}, {std::time(nullptr) - secondsAgo, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, (stateDir + "/" + name).c_str(), when, 0), 0);
+    };
+    made(".unfinished-oldAAAAAAAA", 3600);
+    made(".unfinished-old-lockedA", 3600);
+    made(".unfinished-newAAAAAAAA", 5);
+    // One still being made by a launcher at work holds its lock.
+    const int locked = open((stateDir + "/.unfinished-old-lockedA").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(flock(locked, LOCK_EX), 0);
+    Launch how;
+    how.arguments = {"--quiet", "data.csv"};
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.exitCode, 0) << end.err;
+    close(locked);
+    EXPECT_FALSE(fs::exists(stateDir + "/.unfinished-oldAAAAAAAA"));
+    EXPECT_TRUE(fs::exists(stateDir + "/.unfinished-old-lockedA/config.txt"));
+    EXPECT_TRUE(fs::exists(stateDir + "/.unfinished-newAAAAAAAA/config.txt"));
 }
 
 TEST_F(LauncherRun, RunDirectoriesDatedInTheFutureNeverCrowdOutNewOnes)

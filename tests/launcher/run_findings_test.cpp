@@ -216,3 +216,19 @@ TEST_F(LauncherRun, OneFindingThatFailsLeavesTheOtherInPlace)
                        "vindrasolek: picture written to plot.png\n");
     EXPECT_EQ(pngHeader(readFile("plot.png")), (PngHeader {1000, 400, 8, 2}));
 }
+
+TEST_F(LauncherRun, ASignalWhileAFindingIsCopiedLeavesNoNewFile)
+{
+    writeFile("data.csv", smallTable);
+    fs::create_directory("out");
+    writeFile("out/found.csv", "old selection");
+    Launch how;
+    how.arguments = {"--quiet", "--selection", "out/found.csv", "data.csv"};
+    how.fault = "signal-copy";
+    const LaunchEnd end = launch(how);
+    EXPECT_EQ(end.signal, SIGTERM) << end.err;
+    EXPECT_EQ(readFile("out/found.csv"), "old selection");
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator("out")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string> {"found.csv"});
+}

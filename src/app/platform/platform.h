@@ -22,6 +22,21 @@ EventWait startEventWait(bool asked);
 // Returns at once when SDL or the system holds an event; otherwise sleeps until the connection has input.
 void waitForEvents(const EventWait& wait);
 
+// The quit signals (SIGINT, SIGTERM) held back in the calling thread while this lives, so that the threads
+// it starts meanwhile never take them: the main thread's sleep wakes on them. Nothing where the system
+// has no such signals.
+class QuitSignalsHeld {
+public:
+    QuitSignalsHeld();
+    ~QuitSignalsHeld();
+    QuitSignalsHeld(const QuitSignalsHeld&) = delete;
+    QuitSignalsHeld& operator=(const QuitSignalsHeld&) = delete;
+
+private:
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
+};
+
 // [SECTION] Files
 
 // Writes bytes to a new file beside path and renames it over path; on failure nothing is left and

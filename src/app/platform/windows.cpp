@@ -77,6 +77,13 @@ void waitForEvents(const EventWait& wait)
     }
 }
 
+// Windows has no quit signals to hold back from the drawing threads.
+struct QuitSignalsHeld::Kept {};
+
+QuitSignalsHeld::QuitSignalsHeld() = default;
+
+QuitSignalsHeld::~QuitSignalsHeld() = default;
+
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& failure)
 {
     // The new file is made beside the path, so the move stays in one folder, under a name only this call
