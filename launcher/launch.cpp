@@ -75,7 +75,7 @@ bool installFinding(const char* what, FolderHandle run, const char* name, const 
         removeFileIn(run, name);
         return true;
     }
-    if (existsIn(run, name)) error += "; the viewer's copy stays in " + terminalSafe(runDir + "/" + name);
+    if (existsIn(run, name)) error += "; the viewer's copy stays in " + terminalSafe(pathInFolder(runDir, name));
     endWith(failedCode, std::string(what) + " was not written to " + quotedName(path) + ": " + error, fromDesktop);
     return false;
 }
@@ -121,7 +121,7 @@ void showLog(const std::string& runDir, FolderHandle run)
         say("the viewer left no log in " + terminalSafe(runDir));
         return;
     }
-    say("its log, " + terminalSafe(runDir + "/" + logFileName) + ":");
+    say("its log, " + terminalSafe(pathInFolder(runDir, logFileName)) + ":");
     // Line by line, so the log's own line ends stay while every other control byte is shown escaped.
     const std::string text = windows1250ToUtf8(log);
     for (std::size_t at = 0; at < text.size();) {
@@ -225,7 +225,7 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     }
     pruneRunDirectories(state, run.name, keptRunDirectories, runNameStampNow());
     closeFolder(state);
-    const std::string runDir = stateDir + "/" + run.name;
+    const std::string runDir = pathInFolder(stateDir, run.name);
     int code = failedCode;
     ViewerEnd end;
     const std::vector<std::string> environment =

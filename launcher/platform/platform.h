@@ -1,6 +1,6 @@
 // platform - what the launcher does differently on each system: its own process, paths, files and
 // folders, the run directories' locks, the font, the viewer's process and the signals passed on to it
-// One implementation file per system, chosen by the build: posix.cpp. Messages name the failed step in
+// One implementation file per system, chosen by the build: posix.cpp or windows.cpp. Messages name the failed step in
 // the launcher's words and end with the system's reason.
 #pragma once
 
@@ -24,6 +24,7 @@ using FileMode = unsigned;
 
 // Bit n of openStandardDescriptors's result: standard stream n (0 input, 1 output, 2 errors) was closed.
 constexpr unsigned standardOutputClosed = 1u << 1;
+constexpr unsigned standardErrorsClosed = 1u << 2;
 
 // Opens the standard streams that are closed on the system's null device, so no file the launcher opens
 // later takes their place and receives its messages; bit n of the result is set when stream n was closed.
@@ -56,6 +57,9 @@ std::string absolutePath(const std::string& path, const std::string& workingDire
 // the path is too long).
 std::string workingDirectory(std::string& error);
 
+// The path of name in the folder, with the system's separator.
+std::string pathInFolder(const std::string& folder, const std::string& name);
+
 // The longest path a file can be opened by, in bytes.
 std::size_t longestOpenablePath();
 
@@ -76,6 +80,10 @@ FileKind fileKind(const std::string& path);
 // false with the reason in error when it is no regular file or cannot be opened or read.
 bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
                      std::string& error);
+
+// readRegularFile that stops early, with true, once take returns false.
+bool readRegularFileWhile(const std::string& path, std::size_t pieceBytes,
+                          const std::function<bool(std::string_view)>& take, std::string& error);
 
 // The reason the path cannot take a finding, or empty: its folder must exist and be writable, and it
 // must not be a directory, a device or other special file, or the table at tablePath (through any name).

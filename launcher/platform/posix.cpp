@@ -383,6 +383,11 @@ std::string workingDirectory(std::string& error)
     return path;
 }
 
+std::string pathInFolder(const std::string& folder, const std::string& name)
+{
+    return folder + "/" + name;
+}
+
 std::size_t longestOpenablePath()
 {
     return PATH_MAX - 1;
@@ -426,6 +431,18 @@ FileKind fileKind(const std::string& path)
 bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
                      std::string& error)
 {
+    return readRegularFileWhile(
+        path, pieceBytes,
+        [&](std::string_view piece) {
+            take(piece);
+            return true;
+        },
+        error);
+}
+
+bool readRegularFileWhile(const std::string& path, std::size_t pieceBytes,
+                          const std::function<bool(std::string_view)>& take, std::string& error)
+{
     // Not blocking, so that a pipe put in the file's place cannot hold the start up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
@@ -449,8 +466,7 @@ bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std:
             close(fd);
             return false;
         }
-        if (got == 0) break;
-        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        if (got == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(got)))) break;
     }
     close(fd);
     return true;
