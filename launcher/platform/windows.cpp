@@ -269,12 +269,18 @@ std::string pathIn(FolderHandle folder, const std::string& name)
 // that may, as it is held without delete sharing.
 std::vector<OpenFolder*> lockedFolders;
 
-// Opens a directory without following a link; lock holds it without delete sharing, so nobody else can
-// remove or rename it (Windows enforces this) while this handle or one the viewer inherited is open.
-HANDLE openDirectory(const std::string& path, bool lock, DWORD& error)
+// How a directory is opened: shared with everyone, or held without delete sharing, so that nobody else can
+// remove or rename it (Windows enforces this) while this handle or one the viewer inherited is open. A new
+// run directory is held with the right to rename it too, which bars every other open but one that shares
+// deletion, the viewer's working folder among them; once renamed it is held without that right.
+enum class DirectoryOpen { shared, heldForRename, held };
+
+// Opens a directory without following a link; INVALID_HANDLE_VALUE with the error code in error.
+HANDLE openDirectory(const std::string& path, DirectoryOpen how, DWORD& error)
 {
-    const DWORD access = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE | (lock ? DELETE : 0);
-    const DWORD share = lock ? FILE_SHARE_READ | FILE_SHARE_WRITE : shareAll;
+    const DWORD access =
+        FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE | (how == DirectoryOpen::heldForRename ? DELETE : 0);
+    const DWORD share = how == DirectoryOpen::shared ? shareAll : FILE_SHARE_READ | FILE_SHARE_WRITE;
     HANDLE handle = CreateFileW(systemPath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     error = GetLastError();
@@ -679,12 +685,15 @@ std::string outputRefusal(const std::string& path, const std::string& tablePath)
         return "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + " is not a directory";
     }
     // Whether the folder takes a new file is known only by making one; it goes when its handle closes.
-    wchar_t probeName[MAX_PATH + 1] = {};
-    const std::wstring folderPath = systemPath(folder);
-    if (GetTempFileNameW(folderPath.c_str(), L"vin", 0, probeName) == 0) {
+    unsigned char bytes[8];
+    randomBytes(bytes, sizeof bytes);
+    std::string probe = ".vindrasolek-probe-";
+    for (const unsigned char b : bytes) probe += static_cast<char>('a' + b % 26);
+    const Handle probeFile(CreateFileW(systemPath(joined(folder, probe)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!probeFile.valid()) {
         return "cannot write in the folder " + quotedName(folder) + " of " + quotedName(path) + ": " + lastError();
     }
-    DeleteFileW(probeName);
     const Handle target(openForAttributes(path));
     if (!target.valid()) return "";
     if (isDirectory(target.get())) return quotedName(path) + " is a directory";
@@ -797,7 +806,7 @@ FolderHandle openStateDirectory(const std::string& stateDir, std::string& error)
         return noFolder;
     }
     DWORD code = 0;
-    HANDLE handle = openDirectory(stateDir, false, code);
+    HANDLE handle = openDirectory(stateDir, DirectoryOpen::shared, code);
     if (handle == INVALID_HANDLE_VALUE) {
         error = code == ERROR_CANT_ACCESS_FILE
                     ? "the state folder " + quotedName(stateDir) + " is a link, not a directory"
@@ -812,7 +821,7 @@ void closeFolder(FolderHandle folder)
     if (folder == noFolder) return;
     OpenFolder* open = openFolderOf(folder);
     lockedFolders.erase(std::remove(lockedFolders.begin(), lockedFolders.end(), open), lockedFolders.end());
-    CloseHandle(open->handle);
+    if (open->handle != INVALID_HANDLE_VALUE) CloseHandle(open->handle);
     delete open;
 }
 
@@ -828,7 +837,7 @@ FolderHandle openLockedDirectoryIn(FolderHandle folder, const std::string& name,
 {
     DWORD code = 0;
     const std::string path = pathIn(folder, name);
-    HANDLE handle = openDirectory(path, true, code);
+    HANDLE handle = openDirectory(path, DirectoryOpen::heldForRename, code);
     if (handle == INVALID_HANDLE_VALUE) {
         reason = systemMessage(code);
         return noFolder;
@@ -857,7 +866,18 @@ NameResult renameIn(FolderHandle folder, const std::string& from, const std::str
         std::memcpy(rename->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
         renamed = SetFileInformationByHandle((*locked)->handle, FileRenameInfo, rename, static_cast<DWORD>(info.size()));
         error = GetLastError();
-        if (renamed != 0) (*locked)->path = toPath;
+        if (renamed != 0) {
+            // Held again without the right to rename, so the viewer can work in it. No other launcher
+            // prunes the newest run directory in the moment between.
+            CloseHandle((*locked)->handle);
+            DWORD code = 0;
+            (*locked)->handle = openDirectory(toPath, DirectoryOpen::held, code);
+            (*locked)->path = toPath;
+            if ((*locked)->handle == INVALID_HANDLE_VALUE) {
+                reason = "cannot open it again: " + systemMessage(code);
+                return NameResult::failed;
+            }
+        }
     } else {
         renamed = MoveFileExW(systemPath(fromPath).c_str(), target.c_str(), 0);
         error = GetLastError();
@@ -888,19 +908,17 @@ void removeUnlockedDirectory(FolderHandle folder, const std::string& name)
 {
     const std::string path = pathIn(folder, name);
     // Opening for deletion fails while a launcher or its viewer holds the directory without delete sharing.
-    HANDLE handle = CreateFileW(systemPath(path).c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                shareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // The handle is closed before the files go, as listing them opens the directory without delete sharing
+    // itself; only a new run directory is ever locked, so none takes the lock of this old one meanwhile.
+    HANDLE handle = CreateFileW(systemPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool directory = GetFileInformationByHandle(handle, &info) != 0 &&
                            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    if (directory && removeContents(path)) {
-        FILE_DISPOSITION_INFO remove{TRUE};
-        SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
-    }
     CloseHandle(handle);
+    if (directory && removeContents(path)) RemoveDirectoryW(systemPath(path).c_str());
 }
 
 bool writeNewFileIn(FolderHandle folder, const char* name, const std::string& bytes, std::string& error)
