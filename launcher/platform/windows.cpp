@@ -446,6 +446,20 @@ std::wstring environmentBlock(const std::vector<std::string>& environment)
     return block;
 }
 
+// The viewer's environment without an SDL_VIDEODRIVER the user did not set: the shared rules name X's driver
+// when DISPLAY is set, which Wine sets and an X server for Linux programs on Windows may, but Windows' SDL
+// draws on the desktop whatever DISPLAY says.
+std::vector<std::string> withoutGuessedDriver(const std::vector<std::string>& environment)
+{
+    const wchar_t* own = _wgetenv(L"SDL_VIDEODRIVER");
+    if (own != nullptr && own[0] != L'\0') return environment;
+    std::vector<std::string> kept;
+    for (const std::string& entry : environment) {
+        if (entry.rfind("SDL_VIDEODRIVER=", 0) != 0) kept.push_back(entry);
+    }
+    return kept;
+}
+
 // A program's path as the first word of a command line.
 std::wstring quotedProgram(const std::wstring& program)
 {
@@ -1005,7 +1019,7 @@ ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
     SetHandleInformation(run->handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     const std::wstring program = systemPath(viewer);
     std::wstring commandLine = quotedProgram(wide(viewer));
-    std::wstring block = environmentBlock(environment);
+    std::wstring block = environmentBlock(withoutGuessedDriver(environment));
     const std::wstring folder = systemPath(run->path);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -1071,10 +1085,11 @@ void notifyDesktop(const std::string& message)
     // them), or the message alone when they were not kept.
     std::string text = capturedErrors != INVALID_HANDLE_VALUE ? capturedSinceShown() : "";
     if (text.empty()) text = "vindrasolek: " + message;
-    while (!text.empty() && text.back() == '\n') text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    // The text stream wrote CR LF already; a line feed of the message alone gets its CR.
     std::string withReturns;
     for (const char c : text) {
-        if (c == '\n') withReturns += '\r';
+        if (c == '\n' && (withReturns.empty() || withReturns.back() != '\r')) withReturns += '\r';
         withReturns += c;
     }
     MessageBoxW(nullptr, wide(withReturns).c_str(), L"Vindrasolek", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);

@@ -13,7 +13,7 @@ import unittest
 import expected_log
 import harness
 from harness import LaunchedViewer, ViewerTestCase
-from test_session import HEIGHT, WIDTH, Findings, PlotSession
+from test_session import BRIGHT_GREEN, HEIGHT, SKY_BLUE, WIDTH, Findings, PlotSession, Scene
 from wine import NO_MENU_BUILDER, WINE_TIMEOUT, built_file, end_wine, make_prefix
 from xserver import STEP_TIMEOUT, make_directory, remove_directory, required_tool, start_process, wait_until
 
@@ -156,8 +156,8 @@ class WindowsLauncherFindings(WindowsPrefix, Findings):
         # The paths as they were given, a backslash shown doubled as in every name the launcher shows.
         shown = {path: path.replace("\\", "\\\\") for path in (SELECTION, PICTURE)}
         self.assertEqual(self.session.output_text(),
-                         f"vindrasolek: 2 of 4 records pass the ranges; written to {shown[SELECTION]}\n"
-                         f"vindrasolek: picture written to {shown[PICTURE]}\n")
+                         f"vindrasolek: 2 of 4 records pass the ranges; written to {shown[SELECTION]}\r\n"
+                         f"vindrasolek: picture written to {shown[PICTURE]}\r\n")
         self.assertEqual(sorted(os.listdir(self.session.run_directory())), ["config.txt", "log.txt", "tahoma.ttf"])
         self.assertEqual(self.session.file(os.path.join(self.session.run_directory(), "config.txt")),
                          f"{WIDTH} {HEIGHT}\n{self.session.data_path()}\n".encode())
@@ -181,16 +181,16 @@ class WindowsLauncherFindings(WindowsPrefix, Findings):
         self.assertEqual(harness.png_picture(picture).rgb, harness.png_picture(linux.file("obrázok grafu.png")).rgb)
 
     def mark_and_end_linux(self):
-        from test_session import BRIGHT_GREEN, SKY_BLUE, Scene
         self.expect(Scene(), "the Linux launcher's plot as loaded")
         self.mark_range("Control_L", "north", Scene(), 15, 65, BRIGHT_GREEN)
         self.mark_range("Alt_L", "east", Scene(), 25, 85, SKY_BLUE)
         self.end_with_escape(self.session)
         self.assertExitCode(self.session, 0)
 
+    @unittest.skip("the close button is the viewer's own gesture, the same under both launchers; the Linux "
+                   "launcher's test covers it")
     def test_the_close_button_writes_them_too(self):
-        """Wine's window manager bridge closes a window by its own message: the Linux case holds for it."""
-        self.skipTest("the close button is the viewer's own case, tested with the Linux launcher")
+        pass
 
 
 class WindowsLauncherLines(WindowsPrefix, ViewerTestCase):
@@ -234,11 +234,13 @@ class WindowsLauncherLines(WindowsPrefix, ViewerTestCase):
         ]:
             with self.subTest(arguments=arguments):
                 done = self.run_launcher(arguments, capture_output=True)
-                self.assertEqual((done.returncode, done.stdout, done.stderr.decode()), (2, b"", f"vindrasolek: {line}\n"))
+                # Lines end in CR LF, as the C runtime writes text on Windows.
+                self.assertEqual((done.returncode, done.stdout, done.stderr.decode()),
+                                 (2, b"", f"vindrasolek: {line}\r\n"))
 
     def test_help_and_version_on_the_console(self):
         done = self.run_launcher(["--version"], capture_output=True)
-        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"vindrasolek 0.1.0\n", b""))
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"vindrasolek 0.1.0\r\n", b""))
         done = self.run_launcher(["--help"], capture_output=True)
         self.assertEqual(done.returncode, 0)
         self.assertTrue(done.stdout.startswith(b"Usage: vindrasolek "), done.stdout)
@@ -257,37 +259,44 @@ class WindowsLauncherLines(WindowsPrefix, ViewerTestCase):
 
     def test_a_refusal_without_a_console_is_a_message_box(self):
         """Started from Explorer the window program has no console: the refusal goes to MessageBoxW, whose call
-        Wine's relay trace shows with its text, and the exit code stays a refusal's."""
-        trace = os.path.join(os.path.dirname(self.folder), "relay.txt")
-        # Only user32's MessageBoxW is traced; the test's Xvfb gives the box a display, and Escape dismisses it.
-        subprocess.run([required_tool("wine"), "reg", "add", "HKCU\\Software\\Wine\\Debug", "/v", "RelayInclude",
-                        "/t", "REG_SZ", "/d", "user32.MessageBoxW", "/f"],
-                       env=dict(os.environ, **wine_environment(self.prefix)), capture_output=True, check=True,
+        Wine's relay trace shows with its text, and the exit code stays a refusal's. Without a display Wine's
+        MessageBoxW returns at once, so nobody needs to dismiss the box."""
+        wine_env = dict(os.environ, **wine_environment(self.prefix))
+        wine_env.pop("DISPLAY", None)
+        debug_key = "HKCU\\Software\\Wine\\Debug"
+        subprocess.run([required_tool("wine"), "reg", "add", debug_key, "/v", "RelayInclude", "/t", "REG_SZ", "/d",
+                        "user32.MessageBoxW", "/f"], env=wine_env, capture_output=True, check=True,
                        timeout=WINE_TIMEOUT)
-        self.addCleanup(subprocess.run, [required_tool("wine"), "reg", "delete", "HKCU\\Software\\Wine\\Debug",
-                                         "/v", "RelayInclude", "/f"],
-                        env=dict(os.environ, **wine_environment(self.prefix)), capture_output=True, timeout=WINE_TIMEOUT)
+        self.addCleanup(end_wine, self.prefix)
+        self.addCleanup(subprocess.run, [required_tool("wine"), "reg", "delete", debug_key, "/v", "RelayInclude",
+                                         "/f"], env=wine_env, capture_output=True, timeout=WINE_TIMEOUT)
         end_wine(self.prefix)
-        env = {name: value for name, value in self.xserver.env.items() if name not in LAUNCHER_SETS}
-        env.update(wine_environment(self.prefix), WINEDEBUG="+relay")
-        with open(trace, "wb") as relay:
-            # start gives the window program a console of its own, which a window program does not take: it
-            # has no standard handles and no parent console, as when Explorer starts it.
-            process = subprocess.Popen([required_tool("wine"), "start", "/wait", "vindrasolek.exe", "--size", "10x"],
-                                       cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=relay)
-            box = wait_until(lambda: self.xserver.windows_named("Vindrasolek", None) or None,
-                                     WINE_TIMEOUT, "the message box")
-            self.xserver.xdotool("windowfocus", "--sync", box[0])
-            self.xserver.xdotool("key", "Return")
-            code = process.wait(timeout=WINE_TIMEOUT)
-        end_wine(self.prefix)
-        with open(trace, "rb") as relay:
-            calls = [line for line in relay.read().decode(errors="replace").splitlines()
-                     if "Call user32.MessageBoxW(" in line]
-        self.assertEqual(code, 2)
-        self.assertEqual(len(calls), 1, calls)
-        self.assertIn('L"vindrasolek: malformed size \'10x\': give WIDTHxHEIGHT', calls[0])
+        calls = []
+        for program, arguments, box in [
+            # start gives a window program no standard handles and no console to attach to, as Explorer does.
+            ("vindrasolek.exe", ["--size", "10x"],
+             "vindrasolek: malformed size '10x': give WIDTHxHEIGHT, the width from 1 to 16383 and the height "
+             "from 1 to 65535, as 1000x400"),
+            ("vindrasolek.exe", ["--selection", "NUL", FOLDER + "\\" + TABLE_NAME],
+             "vindrasolek: 'NUL' is a device or other special file, not a regular file"),
+        ]:
+            with self.subTest(arguments=arguments):
+                done = subprocess.run([required_tool("wine"), "start", "/wait", program] + arguments, cwd=self.folder,
+                                      env=dict(wine_env, WINEDEBUG="+relay"), stdin=subprocess.DEVNULL,
+                                      capture_output=True, timeout=WINE_TIMEOUT)
+                end_wine(self.prefix)
+                calls = [line for line in done.stderr.decode(errors="replace").splitlines()
+                         if "Call user32.MessageBoxW(" in line]
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, b"")
+                self.assertEqual(len(calls), 1, calls)
+                self.assertIn(f' L"{box}",', calls[0])
+                self.assertIn('L"Vindrasolek"', calls[0])
+        # On a console the same refusal is a line and no box.
+        done = subprocess.run([required_tool("wine"), "vindrasolek.com", "--size", "10x"], cwd=self.folder,
+                              env=dict(wine_env, WINEDEBUG="+relay"), capture_output=True, timeout=WINE_TIMEOUT)
+        self.assertEqual(done.returncode, 2)
+        self.assertNotIn("Call user32.MessageBoxW(", done.stderr.decode(errors="replace"))
 
 
 del PlotSession, Findings
