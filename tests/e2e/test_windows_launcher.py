@@ -7,6 +7,7 @@ set, names the pass's Wine prefix (otherwise one is made in a scratch folder).""
 import glob
 import os
 import shutil
+import signal
 import subprocess
 import unittest
 
@@ -187,10 +188,41 @@ class WindowsLauncherFindings(WindowsPrefix, Findings):
         self.end_with_escape(self.session)
         self.assertExitCode(self.session, 0)
 
-    @unittest.skip("the close button is the viewer's own gesture, the same under both launchers; the Linux "
-                   "launcher's test covers it")
-    def test_the_close_button_writes_them_too(self):
-        pass
+
+
+class WindowsLauncherEnds(WindowsPrefix, ViewerTestCase):
+    """Ctrl-C reaches the viewer as a closed window and the launcher ends as a console program ended by it does,
+    with the old findings left as they were; a launcher killed outright takes its viewer with it (its job)."""
+
+    test_timeout = 600
+
+    def launched(self):
+        viewer = WindowsLaunchedViewer(self.xserver, self.prefix, harness.TABLE, arguments=["--selection", "old.csv"])
+        self.addCleanup(viewer.close)
+        viewer.write_file("old.csv", b"old selection")
+        return viewer.start().wait_window()
+
+    def test_ctrl_c_closes_the_viewer(self):
+        viewer = self.launched()
+        viewer.park()
+        # Wine turns SIGINT into the console's Ctrl-C event.
+        viewer.process.send_signal(signal.SIGINT)
+        # STATUS_CONTROL_C_EXIT, 0xC000013A, of which Unix keeps the low byte.
+        self.assertEqual(viewer.wait_exit(WINE_TIMEOUT), 0xC000013A & 0xFF, viewer.output_text())
+        self.assertEqual(viewer.file("old.csv"), b"old selection")
+        # The viewer quit as after a closed window: its whole log, and no finding left in the run folder.
+        self.assertEqual(viewer.log(), expected_log.started_run_log(
+            WIDTH, HEIGHT, expected_log.data_file_lines(viewer.data_path(), True)))
+        self.assertEqual(sorted(os.listdir(viewer.run_directory())), ["config.txt", "log.txt", "tahoma.ttf"])
+        self.assertEqual(viewer.output_text(), "")
+
+    def test_a_killed_launcher_takes_its_viewer_along(self):
+        viewer = self.launched()
+        viewer.process.send_signal(signal.SIGKILL)
+        viewer.wait_exit(WINE_TIMEOUT)
+        wait_until(lambda: not self.xserver.windows_named(harness.CAPTION, None), WINE_TIMEOUT,
+                   "the viewer's window to close with its launcher")
+        self.assertEqual(viewer.file("old.csv"), b"old selection")
 
 
 class WindowsLauncherLines(WindowsPrefix, ViewerTestCase):
