@@ -567,16 +567,22 @@ bool isAbsolutePath(const std::string& path)
 
 std::string absolutePath(const std::string& path, const std::string& workingDirectory)
 {
-    if (isAbsolutePath(path)) return path;
-    // "\name" (the working drive's root) and "D:name" (drive D:'s own working folder) need the system.
-    if ((!path.empty() && isSeparator(path[0])) || (path.size() >= 2 && path[1] == ':')) {
-        const std::wstring given = wide(path);
-        const DWORD length = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-        std::wstring full(length, L'\0');
-        const DWORD written = length > 0 ? GetFullPathNameW(given.c_str(), length, full.data(), nullptr) : 0;
-        if (written > 0 && written < length) return utf8(full.data(), written);
+    std::string absolute = path;
+    if (!isAbsolutePath(path)) {
+        // "\name" (the working drive's root) and "D:name" (drive D:'s own working folder) need the system.
+        absolute = joined(workingDirectory, path);
+        if ((!path.empty() && isSeparator(path[0])) || (path.size() >= 2 && path[1] == ':')) {
+            const std::wstring given = wide(path);
+            const DWORD length = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+            std::wstring full(length, L'\0');
+            const DWORD written = length > 0 ? GetFullPathNameW(given.c_str(), length, full.data(), nullptr) : 0;
+            if (written > 0 && written < length) absolute = utf8(full.data(), written);
+        }
     }
-    return joined(workingDirectory, path);
+    // A path as long as MAX_PATH opens only with the \\?\ prefix unless the program that opens it declares
+    // itself long-path aware and the system allows it: the viewer is given it so, normalized as the prefix needs.
+    const std::wstring prefixed = systemPath(absolute);
+    return prefixed.rfind(L"\\\\?\\", 0) == 0 ? utf8(prefixed) : absolute;
 }
 
 std::string workingDirectory(std::string& error)

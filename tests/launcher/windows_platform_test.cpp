@@ -215,6 +215,9 @@ TEST_F(WindowsPlatform, PathsLongerThanMaxPathWork)
     EXPECT_EQ(records, 1u);
     EXPECT_EQ(outputRefusal(pathInFolder(path, "found.csv"), table), "");
     EXPECT_GE(longestOpenablePath(), table.size());
+    // The viewer is given such a path with the prefix that opens it without a long-path-aware manifest.
+    EXPECT_EQ(absolutePath(table.substr(here().size() + 1), here()), "\\\\?\\" + table);
+    EXPECT_EQ(absolutePath("short.csv", here()), pathInFolder(here(), "short.csv"));
 }
 
 TEST(WindowsProcessors, ThreadsFollowTheProcessorsThisProcessMayUse)
