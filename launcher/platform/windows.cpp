@@ -61,8 +61,8 @@ std::string systemMessage(DWORD code)
                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message = length > 0 ? utf8(text, length) : "error " + std::to_string(code);
     if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
-                                message.back() == '.')) {
+    while (!message.empty() &&
+           (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.')) {
         message.pop_back();
     }
     return message;
@@ -288,8 +288,7 @@ HANDLE openDirectory(const std::string& path, DirectoryOpen how, DWORD& error)
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(handle, &info) == 0 || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        error = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? ERROR_CANT_ACCESS_FILE
-                                                                             : ERROR_DIRECTORY;
+        error = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? ERROR_CANT_ACCESS_FILE : ERROR_DIRECTORY;
         CloseHandle(handle);
         return INVALID_HANDLE_VALUE;
     }
@@ -709,8 +708,8 @@ std::string outputRefusal(const std::string& path, const std::string& tablePath)
     randomBytes(bytes, sizeof bytes);
     std::string probe = ".vindrasolek-probe-";
     for (const unsigned char b : bytes) probe += static_cast<char>('a' + b % 26);
-    const Handle probeFile(CreateFileW(systemPath(joined(folder, probe)).c_str(), GENERIC_WRITE, 0, nullptr,
-                                       CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    const Handle probeFile(CreateFileW(systemPath(joined(folder, probe)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!probeFile.valid()) {
         return "cannot write in the folder " + quotedName(folder) + " of " + quotedName(path) + ": " + lastError();
     }
@@ -789,15 +788,14 @@ bool installFile(FolderHandle folder, const char* name, const std::string& path,
     };
     if (failedStep == nullptr && FlushFileBuffers(to) == 0) fail("cannot flush the copy to the disk");
     if (CloseHandle(to) == 0 && failedStep == nullptr) fail("cannot write the copy");
-    if (failedStep == nullptr &&
-        MoveFileExW(systemPath(temporary).c_str(), systemPath(path).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    if (failedStep == nullptr && MoveFileExW(systemPath(temporary).c_str(), systemPath(path).c_str(),
+                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
         failure = GetLastError();
         // A spreadsheet holds its open file without delete sharing, and then no file can take its name.
-        failedStep = failure == ERROR_SHARING_VIOLATION || failure == ERROR_ACCESS_DENIED ||
-                             failure == ERROR_LOCK_VIOLATION
-                         ? "another program holds it open, or it is read-only"
-                         : "cannot move the copy into place";
+        failedStep =
+            failure == ERROR_SHARING_VIOLATION || failure == ERROR_ACCESS_DENIED || failure == ERROR_LOCK_VIOLATION
+                ? "another program holds it open, or it is read-only"
+                : "cannot move the copy into place";
     }
     if (failedStep != nullptr) {
         DeleteFileW(systemPath(temporary).c_str());
@@ -884,7 +882,8 @@ NameResult renameIn(FolderHandle folder, const std::string& from, const std::str
         rename->RootDirectory = nullptr;
         rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
         std::memcpy(rename->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-        renamed = SetFileInformationByHandle((*locked)->handle, FileRenameInfo, rename, static_cast<DWORD>(info.size()));
+        renamed =
+            SetFileInformationByHandle((*locked)->handle, FileRenameInfo, rename, static_cast<DWORD>(info.size()));
         error = GetLastError();
         if (renamed != 0) {
             // Held again without the right to rename, so the viewer can work in it. No other launcher
@@ -991,8 +990,8 @@ void randomBytes(unsigned char* bytes, std::size_t count)
     // Without randomness the bytes still differ by process and time.
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
-    const unsigned long long seed =
-        static_cast<unsigned long long>(GetCurrentProcessId()) * 2654435761u ^ static_cast<unsigned long long>(now.QuadPart);
+    const unsigned long long seed = static_cast<unsigned long long>(GetCurrentProcessId()) * 2654435761u ^
+                                    static_cast<unsigned long long>(now.QuadPart);
     for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(seed >> ((i % 8) * 8));
 }
 
