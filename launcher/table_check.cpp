@@ -582,7 +582,11 @@ std::vector<std::string> describeTable(const TableFacts& facts)
 bool checkTableFile(const std::string& path, TableFacts& facts, std::string& error)
 {
     TableCheck check;
-    const auto feed = [&check](std::string_view piece) { check.feed(piece); };
+    // Every piece is wanted: the check reads the table to its end.
+    const auto feed = [&check](std::string_view piece) {
+        check.feed(piece);
+        return true;
+    };
     if (!readRegularFile(path, pieceBytes, feed, error)) return false;
     facts = check.finish();
     return true;

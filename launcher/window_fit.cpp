@@ -118,7 +118,7 @@ bool headerNamesOfFile(const std::string& path, std::uint32_t displayWidth, Head
         cutter.feed(piece);
         return !reader.done;
     };
-    if (!readRegularFileWhile(path, pieceBytes, feed, error)) return false;
+    if (!readRegularFile(path, pieceBytes, feed, error)) return false;
     cutter.finish();
     names = reader.finish();
     return true;

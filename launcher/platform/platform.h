@@ -76,14 +76,11 @@ std::string tableFileRefusal(const std::string& path);
 enum class FileKind { missing, regular, other };
 FileKind fileKind(const std::string& path);
 
-// Reads a regular file to its end, handing take each piece of at most pieceBytes, without changing it;
-// false with the reason in error when it is no regular file or cannot be opened or read.
-bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
+// Reads a regular file to its end, or until take returns false, handing take each piece of at most
+// pieceBytes, without changing it; false with the reason in error when it is no regular file or cannot be
+// opened or read.
+bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<bool(std::string_view)>& take,
                      std::string& error);
-
-// readRegularFile that stops early, with true, once take returns false.
-bool readRegularFileWhile(const std::string& path, std::size_t pieceBytes,
-                          const std::function<bool(std::string_view)>& take, std::string& error);
 
 // The reason the path cannot take a finding, or empty: its folder must exist and be writable, and it
 // must not be a directory, a device or other special file, or the table at tablePath (through any name).

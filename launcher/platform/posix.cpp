@@ -428,20 +428,8 @@ FileKind fileKind(const std::string& path)
     return S_ISREG(status.st_mode) ? FileKind::regular : FileKind::other;
 }
 
-bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
+bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<bool(std::string_view)>& take,
                      std::string& error)
-{
-    return readRegularFileWhile(
-        path, pieceBytes,
-        [&](std::string_view piece) {
-            take(piece);
-            return true;
-        },
-        error);
-}
-
-bool readRegularFileWhile(const std::string& path, std::size_t pieceBytes,
-                          const std::function<bool(std::string_view)>& take, std::string& error)
 {
     // Not blocking, so that a pipe put in the file's place cannot hold the start up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);

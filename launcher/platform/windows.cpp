@@ -653,20 +653,8 @@ FileKind fileKind(const std::string& path)
     return GetFileType(file.get()) == FILE_TYPE_DISK && !isDirectory(file.get()) ? FileKind::regular : FileKind::other;
 }
 
-bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
+bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<bool(std::string_view)>& take,
                      std::string& error)
-{
-    return readRegularFileWhile(
-        path, pieceBytes,
-        [&](std::string_view piece) {
-            take(piece);
-            return true;
-        },
-        error);
-}
-
-bool readRegularFileWhile(const std::string& path, std::size_t pieceBytes,
-                          const std::function<bool(std::string_view)>& take, std::string& error)
 {
     const Handle file(CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

@@ -84,17 +84,10 @@ class WindowsLaunchedViewer(harness.Viewer):
         self.xserver.park_pointer()
         env = {name: value for name, value in self.xserver.env.items() if name not in LAUNCHER_SETS}
         env.update(wine_environment(self.prefix), **(extra_env or {}))
-        self.output = open(os.path.join(self.scratch, "output.txt"), "wb")
+        self.output = open(os.path.join(self.directory, "output.txt"), "wb")
         self.process = start_process(self.command(), cwd=self.directory, env=env, stdin=subprocess.DEVNULL,
                                              stdout=self.output, stderr=subprocess.STDOUT)
         return self
-
-    def output_text(self):
-        try:
-            with open(os.path.join(self.scratch, "output.txt"), "rb") as output:
-                return output.read().decode(errors="replace")
-        except FileNotFoundError:
-            return ""
 
     def window_pid(self):
         """Wine's windows name no process id: the viewer's is the one window captioned Vindrasolek."""
