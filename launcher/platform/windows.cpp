@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -397,9 +398,9 @@ bool usableHandle(HANDLE handle)
 constexpr int ctrlCSignal = 2;
 constexpr int ctrlBreakSignal = 21;
 constexpr int closedSignal = 15;
-HANDLE viewerProcess = nullptr;
-DWORD viewerProcessId = 0;
-volatile LONG askedToStop = 0;
+std::atomic<HANDLE> viewerProcess{nullptr};
+std::atomic<DWORD> viewerProcessId{0};
+std::atomic<int> askedToStop{0};
 
 // What a console program ends with when Ctrl-C, Ctrl-Break or a closed console ends it.
 constexpr DWORD controlCExit = 0xC000013Aul;
@@ -419,14 +420,14 @@ void closeViewer()
     HANDLE process = viewerProcess;
     if (process == nullptr) return;
     do {
-        EnumWindows(closeWindowOf, static_cast<LPARAM>(viewerProcessId));
+        EnumWindows(closeWindowOf, static_cast<LPARAM>(viewerProcessId.load()));
     } while (WaitForSingleObject(process, 100) == WAIT_TIMEOUT);
 }
 
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     const int asked = event == CTRL_C_EVENT ? ctrlCSignal : event == CTRL_BREAK_EVENT ? ctrlBreakSignal : closedSignal;
-    InterlockedExchange(&askedToStop, asked);
+    askedToStop = asked;
     closeViewer();
     // A closed console ends the process once the handler returns: the launcher's own end comes first.
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) Sleep(INFINITE);
@@ -1049,9 +1050,8 @@ ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
     end.kind = ViewerEnd::Kind::exited;
     // As cmd shows %ERRORLEVEL%: an NTSTATUS of a crash is a negative number.
     end.code = static_cast<int>(code);
-    end.launcherSignal = static_cast<int>(askedToStop);
-    viewerProcess = nullptr;
-    CloseHandle(process.hProcess);
+    end.launcherSignal = askedToStop;
+    // The process's handle stays open: a console event's handler may still wait on it. The launcher ends soon.
     // The job stays open: its end would be the viewer's, which has ended.
     CloseHandle(job);
     return end;
