@@ -62,7 +62,7 @@ class WindowsLaunchedViewer(harness.Viewer):
     """vindrasolek.com of the unpacked zip started from the zip's folder on the table in FOLDER, with the run
     folders of the prefix's user emptied before, so that the one run folder is this run's."""
 
-    def __init__(self, xserver, prefix, data, arguments=()):
+    def __init__(self, xserver, prefix, data, arguments=(), folder=FOLDER, table_name=TABLE_NAME):
         super().__init__(xserver, font=False)
         # Wine's server and desktop outlive the last program of the prefix and are bound to their display.
         end_wine(prefix)
@@ -70,15 +70,16 @@ class WindowsLaunchedViewer(harness.Viewer):
         shutil.rmtree(runs_folder(prefix), ignore_errors=True)
         self.scratch = self.directory
         self.directory = unpack_zip(self.scratch)
-        os.makedirs(os.path.join(self.directory, FOLDER))
-        self.data_name, self.data = os.path.join(FOLDER, TABLE_NAME), data
+        self.folder, self.table_name = folder, table_name
+        os.makedirs(os.path.join(self.directory, folder))
+        self.data_name, self.data = os.path.join(folder, table_name), data
         self.write_file(self.data_name, data)
         self.arguments = list(arguments)
 
     window_timeout = WINE_TIMEOUT
 
     def command(self):
-        return [required_tool("wine"), "vindrasolek.com"] + self.arguments + ["--", FOLDER + "\\" + TABLE_NAME]
+        return [required_tool("wine"), "vindrasolek.com"] + self.arguments + ["--", self.folder + "\\" + self.table_name]
 
     def start(self, extra_env=None):
         self.xserver.park_pointer()
@@ -94,7 +95,7 @@ class WindowsLaunchedViewer(harness.Viewer):
         return None
 
     def data_path(self):
-        return windows_path(os.path.join(self.directory, FOLDER)) + "\\" + TABLE_NAME
+        return windows_path(os.path.join(self.directory, self.folder)) + "\\" + self.table_name
 
     def run_directory(self):
         runs = os.listdir(runs_folder(self.prefix))
@@ -190,7 +191,9 @@ class WindowsLauncherEnds(WindowsPrefix, ViewerTestCase):
     test_timeout = 600
 
     def launched(self):
-        viewer = WindowsLaunchedViewer(self.xserver, self.prefix, harness.TABLE, arguments=["--selection", "old.csv"])
+        # Plain names: what is tested here does not depend on the viewer's reading of other letters.
+        viewer = WindowsLaunchedViewer(self.xserver, self.prefix, harness.TABLE, arguments=["--selection", "old.csv"],
+                                       folder="tables", table_name="data.csv")
         self.addCleanup(viewer.close)
         viewer.write_file("old.csv", b"old selection")
         return viewer.start().wait_window()
