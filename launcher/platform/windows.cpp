@@ -334,11 +334,20 @@ bool removeContents(const std::string& path)
 
 // [SECTION] Messages without a console
 
-// Where stderr's lines go when the launcher has no console: a temporary file, read back for a message box.
+// Reads back what stderr wrote when the launcher has no console: a temporary file, for a message box.
 HANDLE capturedErrors = INVALID_HANDLE_VALUE;
 // The bytes of capturedErrors that the next message box leaves out: the table check's notes, shown only
 // on a console, and what boxes showed before.
 LONGLONG capturedShown = 0;
+// The temporary file's name, removed at the end.
+std::wstring capturedPath;
+
+void removeCapturedErrors()
+{
+    std::fclose(stderr);
+    CloseHandle(capturedErrors);
+    DeleteFileW(capturedPath.c_str());
+}
 
 LONGLONG capturedSize()
 {
@@ -360,11 +369,28 @@ std::string capturedSinceShown()
     DWORD got = 0;
     if (ReadFile(capturedErrors, bytes.data(), static_cast<DWORD>(bytes.size()), &got, &at) == 0) got = 0;
     bytes.resize(got);
-    // ReadFile moved the file's position: stderr goes on writing at the end.
-    LARGE_INTEGER zero{};
-    SetFilePointerEx(capturedErrors, zero, nullptr, FILE_END);
     capturedShown = end;
     return bytes;
+}
+
+// Points a standard stream (descriptor fd) at the file name, for writing at its end. A stream that the C
+// runtime tied to no descriptor (no standard handle at the start) is one that Wine's msvcrt will not reopen:
+// then the descriptor is made the file's and the stream is tied to it in its own fields, which msvcrt's
+// FILE lays open.
+bool reopenStream(FILE* stream, int fd, const wchar_t* name)
+{
+    FILE* reopened = nullptr;
+    if (_wfreopen_s(&reopened, name, L"a", stream) != 0 || reopened == nullptr) {
+        const int opened = _wopen(name, _O_WRONLY | _O_APPEND | _O_TEXT);
+        if (opened < 0) return false;
+        const bool tied = _dup2(opened, fd) == 0;
+        _close(opened);
+        if (!tied) return false;
+        stream->_file = fd;
+        stream->_flag = _IOWRT;
+    }
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    return true;
 }
 
 UINT consoleOutputPage = 0;
@@ -477,33 +503,26 @@ unsigned openStandardDescriptors()
     }
     // Opened from a console (cmd, PowerShell) the window program writes to it as a console program does.
     if (AttachConsole(ATTACH_PARENT_PROCESS) != 0) {
-        FILE* ignored = nullptr;
-        freopen_s(&ignored, "CONOUT$", "w", stdout);
-        freopen_s(&ignored, "CONOUT$", "w", stderr);
+        reopenStream(stdout, 1, L"CONOUT$");
+        reopenStream(stderr, 2, L"CONOUT$");
         useUtf8Console();
         return closed;
     }
-    // Opened from Explorer: stdout shows nothing, and stderr's lines are kept for a message box.
+    // Opened from Explorer: stdout shows nothing, and stderr's lines are kept for a message box. The C
+    // runtime of a window program started without standard handles ties stderr to no descriptor at all,
+    // so stderr is opened anew, on a temporary file, which a second handle reads back.
     closed = standardOutputClosed | standardErrorsClosed;
+    FILE* ignored = nullptr;
+    freopen_s(&ignored, "NUL", "w", stdout);
     wchar_t folder[MAX_PATH + 1] = {};
     wchar_t name[MAX_PATH + 1] = {};
     if (GetTempPathW(MAX_PATH + 1, folder) != 0 && GetTempFileNameW(folder, L"vin", 0, name) != 0) {
-        capturedErrors = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    }
-    FILE* ignored = nullptr;
-    freopen_s(&ignored, "NUL", "w", stdout);
-    if (capturedErrors != INVALID_HANDLE_VALUE) {
-        HANDLE forStderr = INVALID_HANDLE_VALUE;
-        DuplicateHandle(GetCurrentProcess(), capturedErrors, GetCurrentProcess(), &forStderr, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(forStderr), _O_WRONLY | _O_BINARY | _O_APPEND);
-        if (fd >= 0 && _dup2(fd, 2) == 0) {
-            _close(fd);
-            std::setvbuf(stderr, nullptr, _IONBF, 0);
+        if (reopenStream(stderr, 2, name)) {
+            capturedErrors = CreateFileW(name, GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+            capturedPath = name;
+            std::atexit(removeCapturedErrors);
         } else {
-            CloseHandle(capturedErrors);
-            capturedErrors = INVALID_HANDLE_VALUE;
+            DeleteFileW(name);
         }
     }
     if (capturedErrors == INVALID_HANDLE_VALUE) freopen_s(&ignored, "NUL", "w", stderr);

@@ -244,6 +244,15 @@ class WindowsLauncherLines(WindowsPrefix, ViewerTestCase):
         end_wine(self.prefix)
         return done
 
+    def run_boxed(self, program, arguments, env):
+        """A window program started by start, with no standard handles and no console to attach to, as
+        Explorer starts it, under Wine's relay trace."""
+        done = subprocess.run([required_tool("wine"), "start", "/wait", program] + arguments, cwd=self.folder,
+                              env=dict(env, WINEDEBUG="+relay"), stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=WINE_TIMEOUT)
+        end_wine(self.prefix)
+        return done
+
     def test_refusals_on_the_console(self):
         table = FOLDER + "\\" + TABLE_NAME
         for arguments, line in [
@@ -309,10 +318,7 @@ class WindowsLauncherLines(WindowsPrefix, ViewerTestCase):
              "vindrasolek: 'NUL' is a device or other special file, not a regular file"),
         ]:
             with self.subTest(arguments=arguments):
-                done = subprocess.run([required_tool("wine"), "start", "/wait", program] + arguments, cwd=self.folder,
-                                      env=dict(wine_env, WINEDEBUG="+relay"), stdin=subprocess.DEVNULL,
-                                      capture_output=True, timeout=WINE_TIMEOUT)
-                end_wine(self.prefix)
+                done = self.run_boxed(program, arguments, wine_env)
                 calls = [line for line in done.stderr.decode(errors="replace").splitlines()
                          if "Call user32.MessageBoxW(" in line]
                 self.assertEqual(done.returncode, 2)
@@ -320,6 +326,16 @@ class WindowsLauncherLines(WindowsPrefix, ViewerTestCase):
                 self.assertEqual(len(calls), 1, calls)
                 self.assertIn(f' L"{box}",', calls[0])
                 self.assertIn('L"Vindrasolek"', calls[0])
+        # A viewer that could not start: its lines and the log's, Windows-1250 decoded (the relay trace shows
+        # the box's text cut short, with each letter beyond ASCII as its UTF-16 unit).
+        done = self.run_boxed("vindrasolek.exe", ["iris.csv"], dict(wine_env, SDL_VIDEODRIVER="nosuchdriver"))
+        calls = [line for line in done.stderr.decode(errors="replace").splitlines()
+                 if "Call user32.MessageBoxW(" in line]
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(len(calls), 1, calls)
+        self.assertIn(' L"vindrasolek: the viewer could not start\\r\\nvindrasolek: its log, C:\\\\\\\\users', calls[0])
+        self.assertIn("\\r\\n=================\\r\\n   Vindrasolek\\r\\n=================\\r\\n"
+                      "!SDL_Init: Nastala chyba pri inicializ\\00e1cii SDL", calls[0])
         # On a console the same refusal is a line and no box.
         done = subprocess.run([required_tool("wine"), "vindrasolek.com", "--size", "10x"], cwd=self.folder,
                               env=dict(wine_env, WINEDEBUG="+relay"), capture_output=True, timeout=WINE_TIMEOUT)
