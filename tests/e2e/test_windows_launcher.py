@@ -58,12 +58,14 @@ def unpack_zip(into):
     return os.path.join(into, ZIP_FOLDER)
 
 
-class WindowsLaunchedViewer(harness.Viewer):
+class WindowsLaunchedViewer(LaunchedViewer):
     """vindrasolek.com of the unpacked zip started from the zip's folder on the table in FOLDER, with the run
     folders of the prefix's user emptied before, so that the one run folder is this run's."""
 
     def __init__(self, xserver, prefix, data, arguments=(), folder=FOLDER, table_name=TABLE_NAME):
-        super().__init__(xserver, font=False)
+        # A scratch folder of the plain viewer's, into which the zip is unpacked; the Linux launcher's state
+        # folder has no part here.
+        harness.Viewer.__init__(self, xserver, font=False)
         # Wine's server and desktop outlive the last program of the prefix and are bound to their display.
         end_wine(prefix)
         self.prefix = prefix
@@ -102,13 +104,6 @@ class WindowsLaunchedViewer(harness.Viewer):
         if len(runs) != 1:
             raise AssertionError(f"{len(runs)} run directories: {runs}")
         return os.path.join(runs_folder(self.prefix), runs[0])
-
-    def log(self):
-        try:
-            with open(os.path.join(self.run_directory(), "log.txt"), "rb") as log:
-                return log.read()
-        except FileNotFoundError:
-            return None
 
     def close(self):
         super().close()
