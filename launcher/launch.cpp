@@ -125,7 +125,7 @@ bool installFinding(const char* what, FolderHandle run, const char* name, const 
                               : "its name leads to the table, the other finding or a file listed under another "
                                 "spelling, which stay as they were";
     }
-    if (existsIn(run, name)) error += "; the viewer's copy stays in " + terminalSafe(runDir + "/" + name);
+    if (existsIn(run, name)) error += "; the viewer's copy stays in " + terminalSafe(pathInFolder(runDir, name));
     endWith(failedCode, std::string(what) + " was not written to " + quotedName(place.path) + ": " + error,
             fromDesktop);
     return false;
@@ -174,7 +174,7 @@ void showLog(const std::string& runDir, FolderHandle run)
         say("the viewer left no log in " + terminalSafe(runDir));
         return;
     }
-    say("its log, " + terminalSafe(runDir + "/" + logFileName) + ":");
+    say("its log, " + terminalSafe(pathInFolder(runDir, logFileName)) + ":");
     // Line by line, so the log's own line ends stay while every other control byte is shown escaped.
     const std::string text = windows1250ToUtf8(log);
     for (std::size_t at = 0; at < text.size();) {
@@ -284,7 +284,7 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     }
     pruneRunDirectories(state, run.name, keptRunDirectories, runNameStampNow());
     closeFolder(state);
-    const std::string runDir = stateDir + "/" + run.name;
+    const std::string runDir = pathInFolder(stateDir, run.name);
     // A pipe or a terminal is read here, once, into the run directory, so that a signal ends the wait for
     // its bytes and the viewer reads a regular file.
     std::string viewerTable = dataPath;
@@ -298,7 +298,7 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
             if (copy.result == StreamCopy::Result::signalled) endBySignal(copy.signal);
             return endWith(failedCode, "cannot read the table " + quotedName(file) + ": " + copy.error, desktop);
         }
-        viewerTable = runDir + "/" + tableInRun;
+        viewerTable = pathInFolder(runDir, tableInRun);
     } else if (!options.quiet) {
         notes = checkRegularTable(dataPath, count);
     }

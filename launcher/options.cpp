@@ -88,7 +88,19 @@ const char* const usageText =
     "or a FILE could not be written, 2 when the command line, TABLE or a FILE is\n"
     "refused.\n";
 
-LaunchOptions parseArguments(const std::vector<std::string>& arguments)
+namespace {
+
+// Whether --from-desktop stands among the options, before any "--".
+bool fromDesktopAsked(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--") return false;
+        if (argument == "--from-desktop") return true;
+    }
+    return false;
+}
+
+LaunchOptions readArguments(const std::vector<std::string>& arguments)
 {
     LaunchOptions options;
     bool optionsEnded = false;
@@ -135,6 +147,16 @@ LaunchOptions parseArguments(const std::vector<std::string>& arguments)
             return refused("unknown option " + quotedName(argument) + " (see --help)");
         }
     }
+    return options;
+}
+
+}  // namespace
+
+LaunchOptions parseArguments(const std::vector<std::string>& arguments)
+{
+    LaunchOptions options = readArguments(arguments);
+    // A refusal of the options is shown on the desktop too when that was asked, before or after the fault.
+    if (options.action == LaunchOptions::Action::refuse) options.fromDesktop = fromDesktopAsked(arguments);
     return options;
 }
 

@@ -4,14 +4,11 @@
 #include "window_fit.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <map>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "data/format.h"
+#include "platform/platform.h"
 #include "render/plot.h"
 #include "ui/control_bar_layout.h"
 
@@ -113,29 +110,15 @@ HeaderNames headerNames(std::string_view bytes, std::uint32_t displayWidth)
 
 bool headerNamesOfFile(const std::string& path, std::uint32_t displayWidth, HeaderNames& names)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    // A pipe's bytes read here would be lost to the viewer.
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return false;
-    }
+    // A pipe's bytes read here would be lost to the viewer: only a regular file is read, up to its header's end.
     HeaderReader reader(displayWidth);
     FieldCutter<HeaderReader> cutter(reader);
-    std::vector<char> piece(pieceBytes);
-    bool read = true;
-    while (!reader.done) {
-        const ssize_t got = ::read(fd, piece.data(), piece.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            read = got == 0;
-            break;
-        }
-        cutter.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)));
-    }
-    close(fd);
-    if (!read) return false;
+    std::string error;
+    const auto feed = [&](std::string_view piece) {
+        cutter.feed(piece);
+        return !reader.done;
+    };
+    if (!readRegularFile(path, pieceBytes, feed, error)) return false;
     cutter.finish();
     names = reader.finish();
     return true;
@@ -235,17 +218,4 @@ std::uint32_t fittedWindowWidth(const std::string& path, const std::string& font
     const WindowFit fit = fitWindow(names, displayWidth, std::cref(width));
     line = barOffEdgeLine(fit);
     return fit.width;
-}
-
-std::uint32_t viewerDisplayWidth(const std::vector<std::string>& viewerEnvironment)
-{
-    std::string driver;
-    std::string display;
-    for (const std::string& entry : viewerEnvironment) {
-        if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0) driver = entry.substr(entry.find('=') + 1);
-        if (entry.rfind("DISPLAY=", 0) == 0) display = entry.substr(entry.find('=') + 1);
-    }
-    // Another video driver, or Wayland alone, leaves no X display to ask.
-    if (driver != "x11" || display.empty()) return 0;
-    return xDisplayWidth(display.c_str());
 }

@@ -75,3 +75,16 @@ std::uint32_t xDisplayWidth(const char* name)
     XCloseDisplay(display);
     return static_cast<std::uint32_t>(std::min<unsigned long>(width, 0xFFFFFFFFul));
 }
+
+std::uint32_t viewerDisplayWidth(const std::vector<std::string>& viewerEnvironment)
+{
+    std::string driver;
+    std::string display;
+    for (const std::string& entry : viewerEnvironment) {
+        if (entry.rfind("SDL_VIDEODRIVER=", 0) == 0) driver = entry.substr(entry.find('=') + 1);
+        if (entry.rfind("DISPLAY=", 0) == 0) display = entry.substr(entry.find('=') + 1);
+    }
+    // Another video driver, or Wayland alone, leaves no X display to ask.
+    if (driver != "x11" || display.empty()) return 0;
+    return xDisplayWidth(display.c_str());
+}

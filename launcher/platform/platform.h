@@ -1,6 +1,6 @@
 // platform - what the launcher does differently on each system: its own process, paths, files and
 // folders, the run directories' locks, the font, the viewer's process and the signals passed on to it
-// One implementation file per system, chosen by the build: posix.cpp. Messages name the failed step in
+// One implementation file per system, chosen by the build: posix.cpp or windows.cpp. Messages name the failed step in
 // the launcher's words and end with the system's reason.
 #pragma once
 
@@ -24,6 +24,7 @@ using FileMode = unsigned;
 
 // Bit n of openStandardDescriptors's result: standard stream n (0 input, 1 output, 2 errors) was closed.
 constexpr unsigned standardOutputClosed = 1u << 1;
+constexpr unsigned standardErrorsClosed = 1u << 2;
 
 // Opens the standard streams that are closed on the system's null device, so no file the launcher opens
 // later takes their place and receives its messages; bit n of the result is set when stream n was closed.
@@ -70,6 +71,9 @@ std::string absolutePath(const std::string& path, const std::string& workingDire
 // The working directory; empty, with the reason in error, when it cannot be named (it was removed, or
 // the path is too long).
 std::string workingDirectory(std::string& error);
+
+// The path of name in the folder, with the system's separator.
+std::string pathInFolder(const std::string& folder, const std::string& name);
 
 // The longest path a file can be opened by, in bytes.
 std::size_t longestOpenablePath();
@@ -123,9 +127,10 @@ StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char
 enum class FileKind { missing, regular, other };
 FileKind fileKind(const std::string& path);
 
-// Reads a regular file to its end, handing take each piece of at most pieceBytes, without changing it;
-// false with the reason in error when it is no regular file or cannot be opened or read.
-bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
+// Reads a regular file to its end, or until take returns false, handing take each piece of at most
+// pieceBytes, without changing it; false with the reason in error when it is no regular file or cannot be
+// opened or read.
+bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<bool(std::string_view)>& take,
                      std::string& error);
 
 // The mode a new file of the user's gets, as the system's defaults for the process make it.

@@ -676,6 +676,11 @@ std::string workingDirectory(std::string& error)
     return path;
 }
 
+std::string pathInFolder(const std::string& folder, const std::string& name)
+{
+    return folder + "/" + name;
+}
+
 std::size_t longestOpenablePath()
 {
     return PATH_MAX - 1;
@@ -765,7 +770,8 @@ void closeTable(TableHandle table)
 {
     if (table != noTable) close(static_cast<int>(table));
 }
-bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<void(std::string_view)>& take,
+
+bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<bool(std::string_view)>& take,
                      std::string& error)
 {
     const TableHandle table = openRegularTable(path, error);
@@ -779,8 +785,7 @@ bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std:
             closeTable(table);
             return false;
         }
-        if (got == 0) break;
-        take(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        if (got == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(got)))) break;
     }
     closeTable(table);
     return true;

@@ -16,6 +16,11 @@ inline int TTF_Init()
     return 0;
 }
 inline void TTF_Quit() {}
+// Always started, as nothing needs starting.
+inline int TTF_WasInit()
+{
+    return 1;
+}
 
 inline TTF_Font* TTF_OpenFont(const char* file, int pointSize)
 {

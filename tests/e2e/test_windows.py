@@ -1,4 +1,4 @@
-"""test_windows - the Windows viewer as its zip ships it, under Wine on the tests' own Xvfb, held against the
+"""test_windows - the Windows viewer as its zip ships it, started alone with a config.txt of CR LF lines, under Wine on the tests' own Xvfb, held against the
 Linux build on the same files: the same window to the pixel, the same log bytes, the same exit codes.
 VINDRASOLEK_WINDOWS_ZIP names the zip, VINDRASOLEK_VIEWER the Linux build; VINDRASOLEK_WINE_PREFIX, when
 set, names the Wine prefix made for the run (otherwise one is made in a scratch folder); only the Wine
@@ -18,7 +18,9 @@ from wine import WINE_TIMEOUT, built_file, end_wine, make_prefix
 from xserver import STEP_TIMEOUT, XServer, artifacts_dir, remove_directory, required_tool
 
 ZIP_FOLDER = "vindrasolek"
-EXE = "vindrasolek.exe"
+EXE = "vindrasolek-viewer.exe"
+# What the viewer alone reads in its folder: the zip has no config.txt, since the launcher writes one per run.
+CONFIG = b"1000 400\r\niris.csv\r\n"
 # A stable frame: this many screenshots in a row, this far apart, show the same pixels.
 STABLE_SHOTS = 3
 STABLE_INTERVAL = 0.3
@@ -59,6 +61,7 @@ class WindowsViewer(harness.Viewer):
         subprocess.run([required_tool("unzip"), "-q", windows_zip(), "-d", self.directory], check=True,
                        timeout=STEP_TIMEOUT)
         self.directory = os.path.join(self.directory, ZIP_FOLDER)
+        self.write_file("config.txt", CONFIG)
         self.prefix = prefix
 
     window_timeout = WINE_TIMEOUT
@@ -168,7 +171,7 @@ class WindowsRun(WindowsViewerTestCase):
         linux_picture, linux_code, linux_log = self.run_to_escape(linux)
 
         self.assertEqual((windows_code, linux_code), (1, 1), f"output under Wine: {windows.output_text()!r}")
-        # The zip's config.txt ends its lines with CR LF; both read the same size and data path from it.
+        # config.txt ends its lines with CR LF; both read the same size and data path from it.
         self.assertEqual(linux_log, expected_log.started_run_log(1000, 400, expected_log.data_file_lines(
             "iris.csv", True)))
         self.assertEqual(windows_log, linux_log)

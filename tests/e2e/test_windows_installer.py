@@ -8,6 +8,7 @@ import re
 import shutil
 import struct
 import subprocess
+import time
 import unittest
 import zipfile
 
@@ -272,6 +273,60 @@ class SilentUninstall(InstallerTestCase):
                     self.assertEqual(sorted(self.saved_paths - drive_c_paths(self.prefix)), [], "files removed")
                 finally:
                     self.restore_prefix()
+
+
+class OpenWith(InstallerTestCase):
+    """The command registered for .csv files, run as Explorer runs it on a table with a Slovak name in a folder
+    with blanks, on the tests' own Xvfb: the window shows what the Linux launcher shows for the same table."""
+
+    def test_the_registered_command_opens_a_slovak_named_table(self):
+        # The window tests need the Linux build's layout and launcher, which the other tests here do not.
+        import harness
+        from xserver import XServer, make_directory, remove_directory, wait_until
+        xserver = XServer()
+        self.addCleanup(xserver.stop)
+        self.install()
+        command = self.user_hive().value(rf"{CLASSES}\{PROGID}\shell\open\command")
+        program = re.fullmatch(r'"([^"]+)" "%1"', command).group(1)
+        folder = make_directory()
+        self.addCleanup(remove_directory, folder)
+        os.makedirs(os.path.join(folder, "Meranie žiakov"))
+        table = os.path.join(folder, "Meranie žiakov", "tabulka č. 1.csv")
+        with open(table, "wb") as out:
+            out.write(harness.TABLE)
+
+        linux = harness.LaunchedViewer(xserver, harness.TABLE, data_name="tabulka č. 1.csv")
+        self.addCleanup(linux.close)
+        linux.start().wait_window()
+        linux.park()
+        shots = []
+        deadline = time.monotonic() + WINE_TIMEOUT
+        while len(shots) < 3 or len(set(shots[-3:])) != 1:
+            self.assertLess(time.monotonic(), deadline, "the Linux launcher's window never settled")
+            shots.append(linux.screenshot().rgb)
+            time.sleep(0.3)
+        xserver.xdotool("key", "Escape")
+        self.assertEqual(linux.wait_exit(), 0)
+
+        # Explorer starts the command in no folder of the table's, with the path as %1 names it.
+        wine.end_wine(self.prefix)
+        environment = {name: value for name, value in xserver.env.items() if name != "SDL_VIDEODRIVER"}
+        environment.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES=wine.NO_MENU_BUILDER,
+                           LC_ALL="C.UTF-8")
+        windows = harness.Viewer(xserver, font=False)
+        self.addCleanup(windows.close)
+        windows.command = lambda: [required_tool("wine"), "start", "/wait", "/d", "C:\\", program,
+                                   "Z:" + table.replace("/", "\\")]
+        windows.own_environment = lambda: environment
+        windows.window_pid = lambda: None
+        windows.window_timeout = WINE_TIMEOUT
+        windows.start().wait_window()
+        windows.park()
+        windows.wait_picture(lambda picture: [] if picture.rgb == shots[-1] else ["differs from the Linux window"],
+                             "the Linux launcher's plot", timeout=WINE_TIMEOUT)
+        xserver.xdotool("key", "Escape")
+        self.assertEqual(windows.wait_exit(WINE_TIMEOUT), 0, windows.output_text())
+        wait_until(lambda: not xserver.windows_named(harness.CAPTION, None), WINE_TIMEOUT, "the window to close")
 
 
 if __name__ == "__main__":

@@ -62,6 +62,25 @@ TEST(LauncherOptions, ReadsSizeQuietAndTheFile)
     }
 }
 
+TEST(LauncherOptions, ARefusalOfTheOptionsKeepsFromDesktop)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool fromDesktop;
+    };
+    const Case cases[] = {
+        {{"--from-desktop", "--size", "10x"}, true},
+        {{"--bogus", "--from-desktop"}, true},
+        {{"--size", "10x"}, false},
+        {{"--", "--from-desktop", "a.csv", "b.csv"}, false},
+    };
+    for (const Case& c : cases) {
+        const LaunchOptions options = parseArguments(c.arguments);
+        EXPECT_EQ(options.action, Action::refuse) << c.arguments.front();
+        EXPECT_EQ(options.fromDesktop, c.fromDesktop) << c.arguments.front();
+    }
+}
+
 TEST(LauncherOptions, ReadsTheFindingsFiles)
 {
     struct Case {
