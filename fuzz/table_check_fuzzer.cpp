@@ -13,17 +13,26 @@
 
 namespace {
 
-// The check's facts of the bytes, fed whole in one input of four and in pieces of 0 to 16 bytes otherwise.
+// Feeds the bytes whole when state says so, in one input of four, else in pieces of 0 to 16 bytes cut as
+// cuts says.
+__attribute__((no_sanitize("coverage"))) void feedTo(TableCheck& check, std::string_view bytes, std::uint32_t state,
+                                                     std::uint32_t cuts)
+{
+    if (state % 4 == 0) {
+        check.feed(bytes);
+    } else {
+        feedInPieces(check, bytes, cuts);
+    }
+}
+
+// The check's facts of the bytes with the texts of every column, the second pass's pieces cut elsewhere.
 // The choice and the cutting are the fuzzer's own, so they are left out of the coverage libFuzzer steers by.
 __attribute__((no_sanitize("coverage"))) TableFacts check(std::string_view bytes)
 {
     const std::uint32_t state = inputHash(bytes);
-    TableCheck check;
-    if (state % 4 == 0) {
-        check.feed(bytes);
-    } else {
-        feedInPieces(check, bytes, state);
-    }
+    TableCheck check(true);
+    feedTo(check, bytes, state, state);
+    if (check.readAgain()) feedTo(check, bytes, state, state ^ 0x9E3779B9u);
     return check.finish();
 }
 
@@ -35,4 +44,7 @@ void fuzzOneTable(Application& app, std::string_view bytes)
     const TableFacts facts = check(bytes);
     const std::string disagreement = differenceFromTheCheck(app, facts);
     require(disagreement.empty(), "the table check:", disagreement);
+    // The texts of the columns the notes name alone give the same notes.
+    require(describeTable(checkTable(bytes)) == describeTable(facts), "the table check:",
+            "the notes differ with the texts of the named columns alone");
 }

@@ -142,7 +142,7 @@ TEST(TableCheck, ReportsWhatTheViewerWillReadDifferently)
 {
     for (const TableCase& c : tableCases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(summary(checkTable(c.bytes)), c.facts);
+        EXPECT_EQ(summary(checkTable(c.bytes, true)), c.facts);
     }
 }
 
@@ -232,7 +232,9 @@ TEST_F(TableCheckFile, ReadsTheFileAsItsBytesAndLeavesItUnchanged)
         TableFacts facts;
         std::string error;
         ASSERT_TRUE(checkTableFile("t.csv", facts, error)) << error;
-        EXPECT_EQ(summary(facts), c.facts);
+        // The file's facts are those of its bytes, of the columns the notes name.
+        EXPECT_EQ(summary(facts), summary(checkTable(c.bytes)));
+        EXPECT_EQ(describeTable(facts), describeTable(checkTable(c.bytes, true)));
         struct stat after {};
         ASSERT_EQ(stat("t.csv", &after), 0);
         EXPECT_EQ(readFile("t.csv"), c.bytes);
@@ -590,16 +592,22 @@ TEST_F(CheckAndLoader, AgreeOnColumnsKindsValuesAndRecords)
         SCOPED_TRACE(::testing::PrintToString(bytes));
         clearDataset(app);
         parseDataFile(app, bytes);
-        const TableFacts whole = checkTable(bytes);
+        const TableFacts whole = checkTable(bytes, true);
         EXPECT_EQ(checkDifference(app, whole), "");
-        // The check fed in pieces of 0 to 9 bytes finds the same.
-        TableCheck check;
-        for (std::size_t at = 0; at < bytes.size();) {
-            state = state * 6364136223846793005ull + 1442695040888963407ull;
-            const std::size_t length = (state >> 33) % 10;
-            check.feed(std::string_view(bytes).substr(at, length));
-            at += length;
-        }
+        // The texts of the columns the notes name alone give the same notes.
+        EXPECT_EQ(describeTable(checkTable(bytes)), describeTable(whole));
+        // The check fed in pieces of 0 to 9 bytes, in both passes, finds the same.
+        TableCheck check(true);
+        const auto feedPieces = [&] {
+            for (std::size_t at = 0; at < bytes.size();) {
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                const std::size_t length = (state >> 33) % 10;
+                check.feed(std::string_view(bytes).substr(at, length));
+                at += length;
+            }
+        };
+        feedPieces();
+        if (check.readAgain()) feedPieces();
         const TableFacts pieces = check.finish();
         EXPECT_EQ(checkDifference(app, pieces), "");
         EXPECT_EQ(summary(pieces), summary(whole));
