@@ -22,6 +22,10 @@ constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 // Examples shown to the user are cut to this many bytes, at a character boundary.
 constexpr std::size_t exampleBytes = keptBytes - 1;
 
+// The share of the check's time budget its first pass may take: the second, for the texts the notes name,
+// reads the same bytes again at about the same pace.
+constexpr double firstPassShare = 0.45;
+
 // Bytes asked of the file at a time.
 constexpr std::size_t pieceBytes = std::size_t(1) << 20;
 
@@ -851,7 +855,8 @@ bool checkOpenTable(TableHandle table, double budgetSeconds, TableFacts& facts, 
     // Read to the end, whatever size the file reports: files under /proc say 0, and a file cut short
     // meanwhile only ends sooner. One that never ends, or is fed as it is read, ends at the budget.
     for (;;) {
-        if (budgetSeconds > 0.0 && std::chrono::duration<double>(Clock::now() - start).count() > budgetSeconds) {
+        if (budgetSeconds > 0.0 &&
+            std::chrono::duration<double>(Clock::now() - start).count() > budgetSeconds * firstPassShare) {
             cutShort = true;
             break;
         }
