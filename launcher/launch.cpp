@@ -296,7 +296,8 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     std::vector<std::string> notes;
     TableCount count;
     if (fileKind(dataPath) != FileKind::regular) {
-        const StreamCopy copy = copyTableIn(dataPath, run.folder, runDir + "/" + tableInRun, options.quiet, notes, count);
+        const StreamCopy copy =
+            copyTableIn(dataPath, run.folder, runDir + "/" + tableInRun, options.quiet, notes, count);
         if (copy.result != StreamCopy::Result::done) {
             removeFileIn(run.folder, tableInRun);
             closeFolder(run.folder);

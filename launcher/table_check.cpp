@@ -1,6 +1,8 @@
-// table_check - one pass over a table, read as the viewer's loader reads it, for what a user may not expect
+// table_check - a pass over a table, read as the viewer's loader reads it, for what a user may not expect,
+// and a second over the same bytes for the texts its notes name
 // Lines, fields and the digit rule are the viewer's own format module; this adds how the file looks. The
-// file is read in pieces and never written, and only a few bytes of each name and example are kept.
+// file is read in pieces and never written; the first pass keeps counts of each column, the second a few
+// bytes of the names and examples of the columns the notes name.
 
 #include "launcher.h"
 
