@@ -25,12 +25,13 @@ __attribute__((no_sanitize("coverage"))) void feedTo(TableCheck& check, std::str
     }
 }
 
-// The check's facts of the bytes with the texts of every column, the second pass's pieces cut elsewhere.
-// The choice and the cutting are the fuzzer's own, so they are left out of the coverage libFuzzer steers by.
-__attribute__((no_sanitize("coverage"))) TableFacts check(std::string_view bytes)
+// The check's facts of the bytes, with the texts of every column or of those the notes name, the second
+// pass's pieces cut elsewhere than the first's. The choice and the cutting are the fuzzer's own, so they are
+// left out of the coverage libFuzzer steers by.
+__attribute__((no_sanitize("coverage"))) TableFacts check(std::string_view bytes, bool everyColumn)
 {
     const std::uint32_t state = inputHash(bytes);
-    TableCheck check(true);
+    TableCheck check(everyColumn);
     feedTo(check, bytes, state, state);
     if (check.readAgain()) feedTo(check, bytes, state, state ^ 0x9E3779B9u);
     return check.finish();
@@ -41,10 +42,10 @@ __attribute__((no_sanitize("coverage"))) TableFacts check(std::string_view bytes
 void fuzzOneTable(Application& app, std::string_view bytes)
 {
     parseDataFile(app, bytes);
-    const TableFacts facts = check(bytes);
+    const TableFacts facts = check(bytes, true);
     const std::string disagreement = differenceFromTheCheck(app, facts);
     require(disagreement.empty(), "the table check:", disagreement);
-    // The texts of the columns the notes name alone give the same notes.
-    require(describeTable(checkTable(bytes)) == describeTable(facts), "the table check:",
+    // The texts of the columns the notes name alone, read from the same pieces, give the same notes.
+    require(describeTable(check(bytes, false)) == describeTable(facts), "the table check:",
             "the notes differ with the texts of the named columns alone");
 }
