@@ -148,8 +148,8 @@ struct ValueSight {
     }
 };
 
-// A name's key: the hash of all its bytes with its length mixed in; with its first bytes, it tells names
-// apart.
+// A name's key: the hash of all its bytes with its length mixed in. Names are told apart by it alone, so
+// two names of one key would be noted as one column; the viewer's own columns are kept by their bytes.
 std::uint64_t nameKey(std::uint64_t hash, std::size_t length)
 {
     return hashOn(hash, std::string_view(reinterpret_cast<const char*>(&length), sizeof length));
