@@ -1077,17 +1077,21 @@ InstallResult installFileIn(FolderHandle from, const char* name, FolderHandle to
         removeCopy();
         return InstallResult::spared;
     }
-    // Renamed through its own handle to the name in the target's folder's handle, replacing a file or link
-    // there and written through to the disk as MOVEFILE_WRITE_THROUGH would.
+    // Renamed through its own handle to the name relative to the target's folder's handle, replacing a file
+    // or link there. SetFileInformationByHandle takes a folder's handle only with a full path in Wine: the
+    // system's own call takes the relative name.
     const std::wstring target = wide(toName);
-    std::vector<unsigned char> info(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(info.data());
+    std::vector<unsigned char> info(sizeof(FILE_RENAME_INFORMATION) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(info.data());
     rename->ReplaceIfExists = TRUE;
     rename->RootDirectory = folder;
-    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    rename->FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
-    if (SetFileInformationByHandle(copy, FileRenameInfo, rename, static_cast<DWORD>(info.size())) == 0) {
-        failure = GetLastError();
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS renamed = NtSetInformationFile(copy, &status, rename, static_cast<ULONG>(info.size()),
+                                                  FileRenameInformation);
+    if (renamed < 0) {
+        failure = RtlNtStatusToDosError(renamed);
         removeCopy();
         // A spreadsheet holds its open file without delete sharing, and then no file can take its name.
         const bool held =

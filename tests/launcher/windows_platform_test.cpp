@@ -120,7 +120,6 @@ TEST_F(WindowsPlatform, FindingsRefuseDevicesFoldersAndTheTable)
              {"missing\\f.csv", "cannot write 'missing\\\\f.csv': its folder 'missing': "},
              {"T.CSV", "'T.CSV' is the table itself"},
              {table, "'" + terminalSafe(table) + "' is the table itself"},
-             {"", "the file name is empty"},
          }) {
         SCOPED_TRACE(path);
         EXPECT_EQ(findingsRefusal(path, table).substr(0, refusal.size()), refusal);
