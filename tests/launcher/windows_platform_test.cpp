@@ -295,6 +295,37 @@ TEST_F(WindowsPlatform, ARunDirectoryInUseIsNeverPruned)
     closeFolder(state);
 }
 
+TEST_F(WindowsPlatform, AnUnfinishedRunDirectoryGoesOnlyOnceItIsAMinuteOld)
+{
+    std::string error;
+    const std::string stateDir = pathInFolder(here(), "state");
+    const FolderHandle state = openStateDirectory(stateDir, error);
+    ASSERT_NE(state, noFolder) << error;
+    // As a launcher killed while it made them leaves them: one from two minutes ago, one from now.
+    const std::string old = unfinishedRunDirectoryName();
+    const std::string fresh = unfinishedRunDirectoryName();
+    for (const std::string& name : {old, fresh}) ASSERT_EQ(makeDirectoryIn(state, name, error), NameResult::done);
+    HANDLE folder = CreateFileW(wide(pathInFolder(stateDir, old)).c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart -= 120ull * 10000000ull;
+    const FILETIME before{ticks.LowPart, ticks.HighPart};
+    ASSERT_TRUE(SetFileTime(folder, nullptr, nullptr, &before));
+    CloseHandle(folder);
+    EXPECT_TRUE(changedLongerAgoIn(state, old, 60));
+    EXPECT_FALSE(changedLongerAgoIn(state, fresh, 60));
+    EXPECT_FALSE(changedLongerAgoIn(state, "missing", 60));
+    pruneRunDirectories(state, "", keptRunDirectories, runNameStampNow());
+    EXPECT_EQ(directoriesIn(state), std::vector<std::string>{fresh});
+    closeFolder(state);
+}
+
 TEST_F(WindowsPlatform, PathsLongerThanMaxPathWork)
 {
     // Each folder of 100 letters: three of them and the file make a path far longer than MAX_PATH.
