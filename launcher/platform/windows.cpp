@@ -198,8 +198,8 @@ FileIdentity identityOfHandle(HANDLE handle)
 
 // The Win32 calls name files by path only; the system's own NtCreateFile opens a name relative to an open
 // folder's handle, as openat does, so that what was checked in that folder is what is used.
-HANDLE openIn(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG share, ULONG disposition,
-              ULONG options, DWORD& error)
+HANDLE openIn(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
+              DWORD& error)
 {
     std::wstring relative = wide(name);
     UNICODE_STRING text{};
@@ -211,9 +211,9 @@ HANDLE openIn(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG 
     InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
     IO_STATUS_BLOCK status{};
     HANDLE file = nullptr;
-    const NTSTATUS result = NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr,
-                                         FILE_ATTRIBUTE_NORMAL, share, disposition,
-                                         options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS result =
+        NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                     disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     if (result < 0) {
         error = RtlNtStatusToDosError(result);
         return INVALID_HANDLE_VALUE;
@@ -857,8 +857,8 @@ StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char
         return copy;
     }
     DWORD createError = 0;
-    const Handle to(openIn(openFolderOf(folder)->handle, name, GENERIC_WRITE, 0, FILE_CREATE,
-                           FILE_NON_DIRECTORY_FILE, createError));
+    const Handle to(openIn(openFolderOf(folder)->handle, name, GENERIC_WRITE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                           createError));
     if (!to.valid()) {
         copy.error = "cannot make its copy in the run directory: " + systemMessage(createError);
         return copy;
@@ -1088,8 +1088,8 @@ InstallResult installFileIn(FolderHandle from, const char* name, FolderHandle to
     rename->FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
     IO_STATUS_BLOCK status{};
-    const NTSTATUS renamed = NtSetInformationFile(copy, &status, rename, static_cast<ULONG>(info.size()),
-                                                  FileRenameInformation);
+    const NTSTATUS renamed =
+        NtSetInformationFile(copy, &status, rename, static_cast<ULONG>(info.size()), FileRenameInformation);
     if (renamed < 0) {
         failure = RtlNtStatusToDosError(renamed);
         removeCopy();
