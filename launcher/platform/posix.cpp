@@ -875,6 +875,11 @@ std::string fileNameOf(const std::string& path)
     return lastNameOf(path);
 }
 
+bool namesOneFile(const std::string& one, const std::string& other)
+{
+    return one == other;
+}
+
 FolderHandle openOutputFolder(const std::string& path, std::string& refusal)
 {
     if (path.empty()) {

@@ -927,6 +927,15 @@ std::string fileNameOf(const std::string& path)
     return lastNameOf(path);
 }
 
+bool namesOneFile(const std::string& one, const std::string& other)
+{
+    // Windows compares names without regard to case, as its file systems' tables of capitals do.
+    const std::wstring name = wide(one);
+    const std::wstring otherName = wide(other);
+    return CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), otherName.c_str(),
+                                static_cast<int>(otherName.size()), TRUE) == CSTR_EQUAL;
+}
+
 FolderHandle openOutputFolder(const std::string& path, std::string& refusal)
 {
     if (path.empty()) {
@@ -1368,16 +1377,22 @@ ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
     viewerProcess = process.hProcess;
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    // A Ctrl-C that came before the viewer was known is passed on now.
-    if (askedToStop != 0) closeViewer();
-    // A console event's handler closes the viewer's window; a viewer still loading its table does not see
-    // that, and one that has not ended viewerGraceSeconds after the event is ended by force.
+    // A console event, also one that came before the viewer was known, closes the viewer's windows, and
+    // they are closed again as long as it runs: a viewer still loading its table sees no close. One that
+    // has not ended viewerGraceSeconds after the event is ended by force.
     const HANDLE waits[] = {process.hProcess, stopEvent()};
-    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 &&
-        WaitForSingleObject(process.hProcess, viewerGraceSeconds * 1000) == WAIT_TIMEOUT) {
-        TerminateProcess(process.hProcess, controlCExit);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        end.killedAfterGrace = true;
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        const ULONGLONG asked = GetTickCount64();
+        bool ended = false;
+        while (!(ended = WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) &&
+               GetTickCount64() - asked < static_cast<ULONGLONG>(viewerGraceSeconds) * 1000) {
+            EnumWindows(closeWindowOf, static_cast<LPARAM>(process.dwProcessId));
+        }
+        if (!ended) {
+            TerminateProcess(process.hProcess, controlCExit);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            end.killedAfterGrace = true;
+        }
     }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);

@@ -140,11 +140,12 @@ TEST_F(WindowsPlatform, TheSameFindingIsKnownThroughAnyNameOrCase)
     const std::string table = pathInFolder(here(), "t.csv");
     ASSERT_TRUE(CreateDirectoryW(L"out", nullptr));
     const std::string same = "--selection and --picture name the same file, ";
-    const std::string cased = "--selection and --picture name files whose names differ only in case";
     writeFile("out\\a.csv", "a");
     ASSERT_TRUE(CreateHardLinkW(L"out\\b.csv", L"out\\a.csv", nullptr));
     for (const auto& [selection, picture, refusal] : std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"out\\found.csv", "OUT\\FOUND.CSV", cased},
+             {"out\\found.csv", "OUT\\FOUND.CSV", same},
+             // Windows takes letters beyond ASCII alike whatever their case too.
+             {"out\\výber.csv", "out\\VÝBER.csv", same},
              {"out\\found.csv", pathInFolder(pathInFolder(here(), "out"), "found.csv"), same},
              {"out\\found.csv", "out/./found.csv", same},
              {"out\\a.csv", "out\\b.csv", same},
