@@ -71,8 +71,8 @@ std::vector<std::string> checkRegularTable(const std::string& path, TableCount& 
 
 // Reads a table that is not a regular file into the run directory, checking the same bytes unless quiet;
 // the copy's outcome, with the notes in lines and the records in count.
-StreamCopy copyTableIn(const std::string& path, FolderHandle run, bool quiet, std::vector<std::string>& lines,
-                       TableCount& count)
+StreamCopy copyTableIn(const std::string& path, FolderHandle run, const std::string& copyPath, bool quiet,
+                       std::vector<std::string>& lines, TableCount& count)
 {
     TableCheck check;
     const auto take = [&](std::string_view bytes) {
@@ -90,7 +90,19 @@ StreamCopy copyTableIn(const std::string& path, FolderHandle run, bool quiet, st
     const StreamCopy copy = copyStreamIn(path, run, tableInRun, take, progress);
     if (showProgress) writeToErrors("\r\x1B[K");
     if (copy.result != StreamCopy::Result::done || quiet) return copy;
-    const TableFacts facts = check.finish();
+    TableFacts facts;
+    if (check.readAgain()) {
+        // The texts the notes name come from the copy, read again.
+        std::string error;
+        const TableHandle again = openRegularTable(copyPath, error);
+        const bool read = again != noTable && feedAgain(check, again, copy.bytes, error);
+        closeTable(again);
+        if (!read) {
+            lines = {"cannot check " + terminalSafe(path) + ": " + error};
+            return copy;
+        }
+    }
+    facts = check.finish();
     count.known = true;
     count.records = recordsOf(facts);
     lines = describeTable(facts);
@@ -291,7 +303,8 @@ int runLauncher(const std::vector<std::string>& arguments, const std::string& in
     std::vector<std::string> notes;
     TableCount count;
     if (fileKind(dataPath) != FileKind::regular) {
-        const StreamCopy copy = copyTableIn(dataPath, run.folder, options.quiet, notes, count);
+        const StreamCopy copy =
+            copyTableIn(dataPath, run.folder, runDir + "/" + tableInRun, options.quiet, notes, count);
         if (copy.result != StreamCopy::Result::done) {
             removeFileIn(run.folder, tableInRun);
             closeFolder(run.folder);

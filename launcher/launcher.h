@@ -182,10 +182,11 @@ struct CountedExample {
 // Distinct values not beginning with a digit that the check names in a column; more are counted.
 constexpr std::size_t namedValues = 3;
 
-// One column as the viewer will make it: its name's first bytes, how many places of the header name it,
-// how many values it gets and how many of them begin with a digit. It is categorical when some value does
-// not begin with a digit.
+// One column as the viewer will make it, among those whose texts the check read: its number among the
+// columns, its name's first bytes, how many places of the header name it, how many values it gets and how
+// many of them begin with a digit. It is categorical when some value does not begin with a digit.
 struct CheckedColumn {
+    std::size_t number = 0;
     std::string name;
     std::size_t places = 0;
     std::size_t values = 0;
@@ -203,8 +204,7 @@ struct CheckedColumn {
     double restNumber = 0.0;
 };
 
-// What one pass over a table finds that the viewer will do and a user may not expect. The columns stand in
-// the order of their names' first places in the header.
+// What one pass over a table finds that the viewer will do and a user may not expect.
 struct TableFacts {
     bool empty = false;
     bool headerOnly = false;
@@ -217,6 +217,16 @@ struct TableFacts {
     LineFinding shortLines;
     LineFinding longLines;
     LineFinding quotedCommas;
+    // How many columns the header holds, how many values the longest gets, and how many columns are of
+    // each kind the description names: repeated names, categorical columns that look numeric, columns
+    // read by their values' leading numbers.
+    std::size_t columnCount = 0;
+    std::size_t longestColumn = 0;
+    std::size_t repeatedColumns = 0;
+    std::size_t categoricalColumns = 0;
+    std::size_t readByNumberColumns = 0;
+    // The columns whose texts the check read, in the order of their names' first places in the header:
+    // the first describedColumns of each kind, or every column when the check was asked for all.
     std::vector<CheckedColumn> columns;
     // The check stopped at its time budget after checkedBytes: the facts are those of the bytes before.
     bool cutShort = false;
@@ -227,16 +237,26 @@ struct TableFacts {
 struct TableCheckState;
 
 // Reads a table's bytes the way the viewer's loader does, in pieces cut anywhere, and gathers the facts.
-// It keeps a fixed amount and a few bytes per column, whatever the lines' lengths.
+// The first pass keeps a fixed amount and at most 16 bytes per column, whatever the lines' lengths; the
+// texts the description names (names, examples, values) are read in a second pass over the same bytes, for
+// the columns it names only.
 class TableCheck {
 public:
-    TableCheck();
+    // everyColumn: the second pass reads the texts of every column, as a comparison with the loader needs.
+    explicit TableCheck(bool everyColumn = false);
     ~TableCheck();
     TableCheck(const TableCheck&) = delete;
     TableCheck& operator=(const TableCheck&) = delete;
 
-    // The next bytes of the table.
+    // The next bytes of the table, in the first pass or in the second.
     void feed(std::string_view bytes);
+
+    // Ends the first pass: true when the texts of some columns are wanted, which the same bytes fed again
+    // from their start give.
+    bool readAgain();
+
+    // In the second pass: false once the bytes fed hold every text wanted.
+    bool wantsMore() const;
 
     // The end of the table: the facts of all the bytes fed.
     TableFacts finish();
@@ -245,8 +265,8 @@ private:
     std::unique_ptr<TableCheckState> state_;
 };
 
-// The facts of a whole table held in memory.
-TableFacts checkTable(std::string_view bytes);
+// The facts of a whole table held in memory; with everyColumn, the texts of all its columns.
+TableFacts checkTable(std::string_view bytes, bool everyColumn = false);
 
 // Columns and repeated names named one by one in the description; more are counted.
 constexpr std::size_t describedColumns = 5;
@@ -266,6 +286,10 @@ constexpr double checkBudgetSeconds = 0.8;
 // Checks the open table from its start, for at most budgetSeconds (0: to its end); false with the reason
 // when a read fails.
 bool checkOpenTable(TableHandle table, double budgetSeconds, TableFacts& facts, std::string& error);
+
+// The second pass of a check whose first pass took the first bytes of the open table: the same bytes read
+// again from its start, as far as the check wants them; false with the reason when a read fails.
+bool feedAgain(TableCheck& check, TableHandle table, std::uint64_t bytes, std::string& error);
 
 // checkOpenTable of the regular file at path, within the budget given.
 bool checkTableFile(const std::string& path, double budgetSeconds, TableFacts& facts, std::string& error);

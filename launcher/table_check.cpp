@@ -1,6 +1,8 @@
-// table_check - one pass over a table, read as the viewer's loader reads it, for what a user may not expect
+// table_check - a pass over a table, read as the viewer's loader reads it, for what a user may not expect,
+// and a second over the same bytes for the texts its notes name
 // Lines, fields and the digit rule are the viewer's own format module; this adds how the file looks. The
-// file is read in pieces and never written, and only a few bytes of each name and example are kept.
+// file is read in pieces and never written; the first pass keeps counts of each column, the second a few
+// bytes of the names and examples of the columns the notes name.
 
 #include "launcher.h"
 
@@ -9,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <map>
+#include <optional>
 
 #include "data/format.h"
 #include "terminal_text.h"
@@ -19,6 +23,10 @@ constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // Examples shown to the user are cut to this many bytes, at a character boundary.
 constexpr std::size_t exampleBytes = keptBytes - 1;
+
+// The share of the check's time budget its first pass may take: the second, for the texts the notes name,
+// reads the same bytes again at about the same pace.
+constexpr double firstPassShare = 0.45;
 
 // Bytes asked of the file at a time.
 constexpr std::size_t pieceBytes = std::size_t(1) << 20;
@@ -308,10 +316,90 @@ std::string moreColumns(std::size_t count)
     return plural(count, "more column", "more columns");
 }
 
+// A column's counts in the first pass, 32 bits each; a count that passes them carries into a table. While
+// every value begins with a digit, more counts those read by their leading number, which choose a column
+// the notes name; from the first that does not, the values that look like numbers, which then do.
+struct ColumnCounts {
+    std::uint32_t values = 0;
+    std::uint32_t digitValues = 0;
+    std::uint32_t more = 0;
+};
+
+// Which count of a column a carry belongs to.
+enum class Count : unsigned { values, digitValues, more };
+
+// The first pass's counts of every column: 12 bytes a column, and the carries of counts past 32 bits.
+class CountTable {
+public:
+    void assign(std::size_t columns) { counts_.assign(columns, ColumnCounts()); }
+    std::size_t size() const { return counts_.size(); }
+    ColumnCounts& operator[](std::size_t column) { return counts_[column]; }
+
+    void bump(std::uint32_t& count, std::size_t column, Count which)
+    {
+        if (++count == 0) ++carries_[key(column, which)];
+    }
+
+    // Sets a count back to 0.
+    void reset(std::uint32_t& count, std::size_t column, Count which)
+    {
+        count = 0;
+        if (!carries_.empty()) carries_.erase(key(column, which));
+    }
+
+    std::uint64_t full(std::uint32_t count, std::size_t column, Count which) const
+    {
+        if (carries_.empty()) return count;
+        const auto carry = carries_.find(key(column, which));
+        return carry == carries_.end() ? count : count + (carry->second << 32);
+    }
+
+    void clear()
+    {
+        counts_ = {};
+        carries_ = {};
+    }
+
+private:
+    static std::size_t key(std::size_t column, Count which) { return column * 3 + static_cast<unsigned>(which); }
+
+    std::vector<ColumnCounts> counts_;
+    std::map<std::size_t, std::uint64_t> carries_;
+};
+
+// The header's names' keys, one per place, in blocks of a fixed size, so growing never copies them.
+class KeyBlocks {
+public:
+    void push(std::uint64_t key)
+    {
+        if (size_ % blockKeys == 0) blocks_.push_back(std::make_unique<std::uint64_t[]>(blockKeys));
+        blocks_[size_ / blockKeys][size_ % blockKeys] = key;
+        ++size_;
+    }
+    std::uint64_t& operator[](std::size_t at) { return blocks_[at / blockKeys][at % blockKeys]; }
+    std::size_t size() const { return size_; }
+    void clear()
+    {
+        decltype(blocks_)().swap(blocks_);
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t blockKeys = std::size_t(1) << 14;
+    std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
+// A place of the header whose name an earlier place already holds, and the column of that name.
+struct RepeatedPlace {
+    std::uint32_t place;
+    std::uint32_t column;
+};
+
 }  // namespace
 
 struct TableCheckState {
-    TableCheckState() : cutter(*this) {}
+    explicit TableCheckState(bool every) : everyColumn(every) { cutter.emplace(*this); }
 
     void fieldPart(std::string_view bytes)
     {
@@ -344,11 +432,38 @@ struct TableCheckState {
     {
         quotes.field(sight.first, sight.last, sight.length);
         keptOne();
-        if (kept < columnAt.size()) {
-            const std::size_t column = columnAt[kept];
-            watches[column].take(facts.columns[column], sight, lineNumber);
+        if (kept < facts.headerFields) {
+            const std::uint32_t column = columnHere();
+            if (!secondPass) {
+                count(column, sight);
+            } else if (readValues) {
+                const std::size_t slot = slotOf(column);
+                if (slot != noSlot) watches[slot].take(facts.columns[slot], sight, lineNumber);
+            }
         }
         ++kept;
+    }
+
+    // The first pass's counts of a value of the column.
+    void count(std::uint32_t column, const ValueSight& sight)
+    {
+        ColumnCounts& c = counts[column];
+        const bool numeric = c.values == c.digitValues;
+        counts.bump(c.values, column, Count::values);
+        if (isDigitByte(sight.first)) {
+            counts.bump(c.digitValues, column, Count::digitValues);
+            if (numeric && !sight.plainNumber()) counts.bump(c.more, column, Count::more);
+            return;
+        }
+        if (numeric) counts.reset(c.more, column, Count::more);
+        if (sight.looksLikeNumber()) counts.bump(c.more, column, Count::more);
+    }
+
+    // The column of the place kept of the header or of a record, whose places come in order.
+    std::uint32_t columnHere()
+    {
+        if (nextRepeat < repeats.size() && repeats[nextRepeat].place == kept) return repeats[nextRepeat++].column;
+        return static_cast<std::uint32_t>(kept - nextRepeat);
     }
 
     // A field kept at the position kept: an empty one before it moved it left, which matters where it
@@ -384,6 +499,7 @@ struct TableCheckState {
         if (quotes.split) note(facts.quotedCommas, lineNumber);
         ++lineNumber;
         kept = 0;
+        nextRepeat = 0;
         sawEmpty = false;
         emptyBeforeKept = false;
         emptyLast = false;
@@ -402,41 +518,14 @@ struct TableCheckState {
         if (kept == 0 && !sawEmpty) {
             facts.byteOrderMark = std::string_view(glimpse.kept).substr(0, byteOrderMark.size()) == byteOrderMark;
         }
-        const std::uint64_t key = nameKey(glimpse.hash, glimpse.length);
-        const std::uint32_t column = columnOfName(key, glimpse.kept);
-        ++facts.columns[column].places;
-        columnAt.push_back(column);
-    }
-
-    // The column of a header name: an earlier one's with the same key and first bytes, else a new one.
-    // The names' slots hold a column's number plus one (0: free), found from the key by linear probing.
-    std::uint32_t columnOfName(std::uint64_t key, std::string& firstBytes)
-    {
-        if ((facts.columns.size() + 1) * 2 > nameSlots.size()) {
-            nameSlots.assign(std::max<std::size_t>(16, nameSlots.size() * 2), 0);
-            for (std::size_t c = 0; c < nameKeys.size(); ++c)
-                nameSlots[freeSlot(nameKeys[c])] = static_cast<std::uint32_t>(c + 1);
+        if (!secondPass) {
+            keys.push(nameKey(glimpse.hash, glimpse.length) | keyMark);
+            return;
         }
-        const std::size_t mask = nameSlots.size() - 1;
-        std::size_t slot = static_cast<std::size_t>(key) & mask;
-        for (; nameSlots[slot] != 0; slot = (slot + 1) & mask) {
-            const std::uint32_t column = nameSlots[slot] - 1;
-            if (nameKeys[column] == key && facts.columns[column].name == firstBytes) return column;
-        }
-        const auto column = static_cast<std::uint32_t>(facts.columns.size());
-        nameSlots[slot] = column + 1;
-        nameKeys.push_back(key);
-        facts.columns.emplace_back();
-        facts.columns.back().name = std::move(firstBytes);
-        return column;
-    }
-
-    std::size_t freeSlot(std::uint64_t key) const
-    {
-        const std::size_t mask = nameSlots.size() - 1;
-        std::size_t slot = static_cast<std::size_t>(key) & mask;
-        while (nameSlots[slot] != 0) slot = (slot + 1) & mask;
-        return slot;
+        const std::size_t slot = slotOf(columnHere());
+        if (slot == noSlot) return;
+        CheckedColumn& column = facts.columns[slot];
+        if (column.places++ == 0) column.name = std::move(glimpse.kept);
     }
 
     void headerEnd()
@@ -444,55 +533,201 @@ struct TableCheckState {
         facts.headerFields = kept;
         if (emptyBeforeKept) note(facts.emptyFields, 1);
         if (kept == 1) facts.otherSeparator = semicolon ? ';' : tab ? '\t' : 0;
-        // The names are known now; only the columns' places are needed from here on.
-        nameKeys = {};
-        nameSlots = {};
-        watches.resize(facts.columns.size());
+        if (!secondPass) placeColumns();
     }
+
+    // The columns of the header's places from their names' keys: the places whose name an earlier one
+    // holds, each with its column, and the columns whose names repeat. A table of the first places by
+    // their keys makes the key of every later place of a name the name's first place, which a key's top
+    // bit, always set, tells apart.
+    void placeColumns()
+    {
+        const std::size_t places = keys.size();
+        {
+            // Half again as many slots as places, each a place plus one (0: free), found from the key by linear
+            // probing; the slot a key begins at is its high bits below the mark scaled to the slots.
+            const std::size_t slots = places + places / 2 + 1;
+            std::vector<std::uint32_t> firstPlaces(slots, 0);
+            for (std::size_t p = 0; p < places; ++p) {
+                const std::uint64_t key = keys[p];
+                std::size_t slot = static_cast<std::size_t>((static_cast<unsigned __int128>(key << 1) * slots) >> 64);
+                for (;; slot = slot + 1 == slots ? 0 : slot + 1) {
+                    const std::uint32_t held = firstPlaces[slot];
+                    if (held == 0) {
+                        firstPlaces[slot] = static_cast<std::uint32_t>(p + 1);
+                        break;
+                    }
+                    if (keys[held - 1] == key) {
+                        keys[p] = held - 1;
+                        break;
+                    }
+                }
+            }
+        }
+        const auto repeatsAt = [this](std::size_t p) { return keys[p] < keyMark; };
+        std::size_t repeated = 0;
+        for (std::size_t p = 0; p < places; ++p) repeated += repeatsAt(p) ? 1 : 0;
+        repeats.reserve(repeated);
+        for (std::size_t p = 0; p < places; ++p) {
+            if (!repeatsAt(p)) continue;
+            const auto first = static_cast<std::uint32_t>(keys[p]);
+            const auto before = std::lower_bound(repeats.begin(), repeats.end(), first,
+                                                 [](const RepeatedPlace& r, std::uint32_t at) { return r.place < at; });
+            const auto column = static_cast<std::uint32_t>(first - static_cast<std::size_t>(before - repeats.begin()));
+            repeats.push_back({static_cast<std::uint32_t>(p), column});
+        }
+        keys.clear();
+        facts.columnCount = places - repeated;
+        counts.assign(facts.columnCount);
+        // The names that repeat, counted in the values' place before any value comes.
+        for (const RepeatedPlace& r : repeats) ++counts[r.column].values;
+        for (std::size_t c = 0; c < counts.size(); ++c) {
+            if (counts[c].values == 0) continue;
+            if (facts.repeatedColumns++ < describedColumns) wanted.push_back(static_cast<std::uint32_t>(c));
+            counts[c].values = 0;
+        }
+    }
+
+    // The bit every name's key holds, which no place's number does.
+    static constexpr std::uint64_t keyMark = std::uint64_t(1) << 63;
+
+    static constexpr std::size_t noSlot = static_cast<std::size_t>(-1);
+
+    // The place of a column among those whose texts are read, or noSlot.
+    std::size_t slotOf(std::uint32_t column) const
+    {
+        if (everyColumn) return column;
+        const auto at = std::lower_bound(wanted.begin(), wanted.end(), column);
+        return at != wanted.end() && *at == column ? static_cast<std::size_t>(at - wanted.begin()) : noSlot;
+    }
+
+    // Ends the first pass: the totals of each kind, and the columns whose texts the notes name.
+    bool readAgain()
+    {
+        if (secondPass || firstPassOver) return false;
+        firstPassOver = true;
+        facts.empty = fedBytes == 0;
+        cutter->finish();
+        if (facts.empty) return false;
+        facts.headerOnly = facts.headerFields > 0 && facts.records == 0;
+        bool valuesWanted = false;
+        for (std::size_t c = 0; c < counts.size(); ++c) {
+            const ColumnCounts& column = counts[c];
+            const std::uint64_t values = counts.full(column.values, c, Count::values);
+            const std::uint64_t digitValues = counts.full(column.digitValues, c, Count::digitValues);
+            const std::uint64_t more = counts.full(column.more, c, Count::more);
+            facts.longestColumn = std::max<std::size_t>(facts.longestColumn, values);
+            bool named = false;
+            if (digitValues < values && looksNumeric(digitValues, more, values)) {
+                named = facts.categoricalColumns++ < describedColumns;
+            }
+            if (more != 0 && digitValues == values) {
+                named = facts.readByNumberColumns++ < describedColumns || named;
+            }
+            if (named) wanted.push_back(static_cast<std::uint32_t>(c));
+            valuesWanted = valuesWanted || named;
+        }
+        counts.clear();
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        if (everyColumn) {
+            wanted.clear();
+            valuesWanted = true;
+        }
+        if (!everyColumn && wanted.empty()) return false;
+        // The second pass reads the same bytes for their texts; the first pass's facts stand.
+        firstFacts = std::move(facts);
+        facts = TableFacts();
+        const std::size_t slots = everyColumn ? firstFacts.columnCount : wanted.size();
+        facts.columns.resize(slots);
+        watches.resize(slots);
+        for (std::size_t s = 0; s < slots; ++s) facts.columns[s].number = everyColumn ? s : wanted[s];
+        readValues = valuesWanted;
+        secondPass = true;
+        fedBytes = 0;
+        lineNumber = 1;
+        kept = 0;
+        nextRepeat = 0;
+        sawEmpty = emptyBeforeKept = emptyLast = false;
+        semicolon = tab = false;
+        quotes = QuoteWatch();
+        glimpse = FieldGlimpse();
+        cutter.emplace(*this);
+        return true;
+    }
+
+    bool wantsMore() const { return secondPass && !secondPassOver && (readValues || lineNumber == 1); }
 
     TableFacts finish()
     {
-        facts.empty = fedBytes == 0;
-        cutter.finish();
-        if (facts.empty) {
-            TableFacts empty;
-            empty.empty = true;
-            return empty;
+        if (!firstPassOver) readAgain();
+        if (!secondPass) {
+            if (facts.empty) {
+                TableFacts empty;
+                empty.empty = true;
+                return empty;
+            }
+            return std::move(facts);
         }
-        facts.headerOnly = facts.headerFields > 0 && facts.records == 0;
-        for (std::size_t c = 0; c < watches.size(); ++c) watches[c].finish(facts.columns[c]);
-        return std::move(facts);
+        if (!secondPassOver) {
+            secondPassOver = true;
+            cutter->finish();
+        }
+        for (std::size_t s = 0; s < watches.size(); ++s) watches[s].finish(facts.columns[s]);
+        watches = {};
+        firstFacts.columns = std::move(facts.columns);
+        return std::move(firstFacts);
     }
 
-    FieldCutter<TableCheckState> cutter;
+    const bool everyColumn;
+    std::optional<FieldCutter<TableCheckState>> cutter;
     std::size_t fedBytes = 0;
     TableFacts facts;
     std::size_t lineNumber = 1;
     // The line under way: fields kept so far, whether an empty one came, one before a field kept on a
-    // column, and one after the last kept one.
+    // column, and one after the last kept one; the next of the header's repeated places.
     std::size_t kept = 0;
+    std::size_t nextRepeat = 0;
     bool sawEmpty = false;
     bool emptyBeforeKept = false;
     bool emptyLast = false;
     QuoteWatch quotes;
     FieldGlimpse glimpse;
-    // The header: its names' columns, the column of every position, and the bytes it holds.
-    std::vector<std::uint64_t> nameKeys;
-    std::vector<std::uint32_t> nameSlots;
-    std::vector<std::uint32_t> columnAt;
+    // The header: its names' keys while it is read, then the places whose names repeat.
+    KeyBlocks keys;
+    std::vector<RepeatedPlace> repeats;
     bool semicolon = false;
     bool tab = false;
+    CountTable counts;
+    // The second pass: the columns whose texts it reads (all of them with everyColumn), their watches,
+    // whether it reads values or the header alone, and the first pass's facts meanwhile.
+    std::vector<std::uint32_t> wanted;
     std::vector<ColumnWatch> watches;
+    bool readValues = false;
+    bool firstPassOver = false;
+    bool secondPass = false;
+    bool secondPassOver = false;
+    TableFacts firstFacts;
 };
 
-TableCheck::TableCheck() : state_(std::make_unique<TableCheckState>()) {}
+TableCheck::TableCheck(bool everyColumn) : state_(std::make_unique<TableCheckState>(everyColumn)) {}
 
 TableCheck::~TableCheck() = default;
 
 void TableCheck::feed(std::string_view bytes)
 {
     state_->fedBytes += bytes.size();
-    state_->cutter.feed(bytes);
+    state_->cutter->feed(bytes);
+}
+
+bool TableCheck::readAgain()
+{
+    return state_->readAgain();
+}
+
+bool TableCheck::wantsMore() const
+{
+    return state_->wantsMore();
 }
 
 TableFacts TableCheck::finish()
@@ -500,10 +735,11 @@ TableFacts TableCheck::finish()
     return state_->finish();
 }
 
-TableFacts checkTable(std::string_view bytes)
+TableFacts checkTable(std::string_view bytes, bool everyColumn)
 {
-    TableCheck check;
+    TableCheck check(everyColumn);
     check.feed(bytes);
+    if (check.readAgain()) check.feed(bytes);
     return check.finish();
 }
 
@@ -540,8 +776,8 @@ std::vector<std::string> describeTable(const TableFacts& facts)
                         "that column takes the values of all " +
                         places + " places");
     }
-    if (repeated > describedColumns) {
-        lines.push_back("and the names of " + moreColumns(repeated - describedColumns) +
+    if (facts.repeatedColumns > describedColumns) {
+        lines.push_back("and the names of " + moreColumns(facts.repeatedColumns - describedColumns) +
                         " stand more than once in the header");
     }
     if (facts.headerOnly) lines.push_back("the file has a header but no records: the axes will have nothing to show");
@@ -583,8 +819,8 @@ std::vector<std::string> describeTable(const TableFacts& facts)
         if (++categorical > describedColumns) continue;
         lines.push_back("column " + quoted(column.name) + " is categorical because of " + namedOthers(column));
     }
-    if (categorical > describedColumns) {
-        lines.push_back("and " + moreColumns(categorical - describedColumns) + " are categorical as well");
+    if (facts.categoricalColumns > describedColumns) {
+        lines.push_back("and " + moreColumns(facts.categoricalColumns - describedColumns) + " are categorical as well");
     }
     std::size_t readByNumber = 0;
     for (const CheckedColumn& column : facts.columns) {
@@ -597,8 +833,8 @@ std::vector<std::string> describeTable(const TableFacts& facts)
         if (looksLikeDateOrTime(example)) text += "; as dates or times they sort by their first number";
         lines.push_back(text);
     }
-    if (readByNumber > describedColumns) {
-        lines.push_back("and " + moreColumns(readByNumber - describedColumns) +
+    if (facts.readByNumberColumns > describedColumns) {
+        lines.push_back("and " + moreColumns(facts.readByNumberColumns - describedColumns) +
                         " are read by their values' leading numbers as well");
     }
     return lines;
@@ -621,7 +857,8 @@ bool checkOpenTable(TableHandle table, double budgetSeconds, TableFacts& facts, 
     // Read to the end, whatever size the file reports: files under /proc say 0, and a file cut short
     // meanwhile only ends sooner. One that never ends, or is fed as it is read, ends at the budget.
     for (;;) {
-        if (budgetSeconds > 0.0 && std::chrono::duration<double>(Clock::now() - start).count() > budgetSeconds) {
+        if (budgetSeconds > 0.0 &&
+            std::chrono::duration<double>(Clock::now() - start).count() > budgetSeconds * firstPassShare) {
             cutShort = true;
             break;
         }
@@ -631,11 +868,28 @@ bool checkOpenTable(TableHandle table, double budgetSeconds, TableFacts& facts, 
         check.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)));
         offset += static_cast<std::uint64_t>(got);
     }
+    // The texts the notes name come from the same bytes read again, as far as they are wanted.
+    if (check.readAgain() && !feedAgain(check, table, offset, error)) return false;
     facts = check.finish();
     facts.cutShort = cutShort;
     // Records may come after the bytes checked.
     if (cutShort) facts.headerOnly = false;
     facts.checkedBytes = offset;
+    return true;
+}
+
+bool feedAgain(TableCheck& check, TableHandle table, std::uint64_t bytes, std::string& error)
+{
+    if (!rewindTable(table, error)) return false;
+    std::vector<char> piece(pieceBytes);
+    for (std::uint64_t again = 0; again < bytes && check.wantsMore();) {
+        const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytes - again));
+        const long long got = readTable(table, piece.data(), asked, error);
+        if (got < 0) return false;
+        if (got == 0) break;
+        check.feed(std::string_view(piece.data(), static_cast<std::size_t>(got)));
+        again += static_cast<std::uint64_t>(got);
+    }
     return true;
 }
 
@@ -650,9 +904,7 @@ bool checkTableFile(const std::string& path, double budgetSeconds, TableFacts& f
 
 std::size_t recordsOf(const TableFacts& facts)
 {
-    std::size_t records = 0;
-    for (const CheckedColumn& column : facts.columns) records = std::max(records, column.values);
-    return records;
+    return facts.longestColumn;
 }
 
 std::string byteAmount(std::uint64_t bytes)

@@ -99,6 +99,14 @@ def thread_cpu_seconds(pid):
     return {int(task): cpu_seconds(pid, task) for task in os.listdir(f"/proc/{pid}/task") if int(task) != pid}
 
 
+def threads_table(records=10000, columns=4):
+    """A table of numbers, the same bytes in every run, whose frames the drawing threads share."""
+    lines = [",".join(f"c{k}" for k in range(columns))]
+    for r in range(records):
+        lines.append(",".join(str((r * 7919 + k * 104729) % 1000 / 10) for k in range(columns)))
+    return ("\n".join(lines) + "\n").encode()
+
+
 class WindowsViewerTestCase(ViewerTestCase):
 
     test_timeout = 600
@@ -191,6 +199,11 @@ class WindowsRun(WindowsViewerTestCase):
     def test_drawing_threads_draw_the_linux_pixels(self):
         windows = self.windows_viewer()
         linux = self.linux_viewer(windows)
+        # Enough records that every pair's segments and the plan are worth the threads: the sample's are
+        # drawn by the main thread alone.
+        for viewer in (windows, linux):
+            viewer.write_file("threads.csv", threads_table())
+            viewer.write_file("config.txt", b"1000 400\r\nthreads.csv\r\n")
         threads = {"VINDRASOLEK_DRAW_THREADS": str(DRAW_THREADS)}
         windows.start(threads).wait_window()
         windows_picture = self.stable_frame(windows)

@@ -142,7 +142,7 @@ TEST(TableCheck, ReportsWhatTheViewerWillReadDifferently)
 {
     for (const TableCase& c : tableCases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(summary(checkTable(c.bytes)), c.facts);
+        EXPECT_EQ(summary(checkTable(c.bytes, true)), c.facts);
     }
 }
 
@@ -232,7 +232,9 @@ TEST_F(TableCheckFile, ReadsTheFileAsItsBytesAndLeavesItUnchanged)
         TableFacts facts;
         std::string error;
         ASSERT_TRUE(checkTableFile("t.csv", facts, error)) << error;
-        EXPECT_EQ(summary(facts), c.facts);
+        // The file's facts are those of its bytes, of the columns the notes name.
+        EXPECT_EQ(summary(facts), summary(checkTable(c.bytes)));
+        EXPECT_EQ(describeTable(facts), describeTable(checkTable(c.bytes, true)));
         struct stat after {};
         ASSERT_EQ(stat("t.csv", &after), 0);
         EXPECT_EQ(readFile("t.csv"), c.bytes);
@@ -413,6 +415,74 @@ TEST_F(TableCheckFile, AFileCutShortOrFailingWhileCheckedEndsTheCheckWithoutASig
     }
 }
 
+// A header of columns places wide and three records, its columns of six kinds in turn: numbers, dates read
+// by their leading number, numbers with one "NA", words, numbers under the name of the numbers four places
+// before, and numbers with a unit.
+std::string manyColumns(std::size_t places)
+{
+    std::string header;
+    std::string records[3];
+    for (std::size_t p = 0; p < places; ++p) {
+        const char* const separator = p == 0 ? "" : ",";
+        const std::size_t kind = p % 6;
+        header += separator + std::string("c") + std::to_string(kind == 4 ? p - 4 : p);
+        const char* const values[6][3] = {{"12", "7", "0.5"},   {"19-Sep-03", "2-Oct-03", "3-Oct-03"},
+                                          {"1", "NA", "2"},     {"w", "x", "y"},
+                                          {"3", "4", "5"},      {"12kg", "3kg", "4.5kg"}};
+        for (int r = 0; r < 3; ++r) records[r] += separator + std::string(values[kind][r]);
+    }
+    return header + "\n" + records[0] + "\n" + records[1] + "\n" + records[2] + "\n";
+}
+
+TEST_F(TableCheckFile, MemoryPerColumnIsAFewBytesWhateverTheColumnsHold)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's runtime keeps freed memory for a while and shadows what is used.
+    constexpr long long limitBytes = 64;
+    std::printf("sanitizer build: the check's memory a column is bounded by %lld bytes, not the plain build's\n",
+                limitBytes);
+#else
+    constexpr long long limitBytes = 16;
+#endif
+    // The peaks of two headers tell what a column costs beyond the fixed amount both take. The child tells
+    // its own, which the memory of this process it was forked from does not swell.
+    const std::size_t small = 300000;
+    const std::size_t large = 1500000;
+    long peaks[2] = {};
+    for (const std::size_t places : {small, large}) {
+        SCOPED_TRACE(places);
+        writeFile("wide.csv", manyColumns(places));
+        const ChildEnd end = runChild({VINDRASOLEK_CHECK_CHILD, "wide.csv", "--peak"}, {});
+        EXPECT_EQ(end.exitCode, 0);
+        const std::size_t peakAt = end.out.rfind("peak=");
+        ASSERT_NE(peakAt, std::string::npos);
+        const long peak = std::strtol(end.out.c_str() + peakAt + 5, nullptr, 10);
+        ASSERT_GT(peak, 0) << "no peak from /proc/self/status";
+        // Every kind counted exactly, the first five of each named.
+        const std::string sixth = std::to_string(places / 6 - describedColumns);
+        const std::string third = std::to_string(places / 3 - describedColumns);
+        EXPECT_EQ(end.out.substr(0, end.out.find('\n')), "header=" + std::to_string(places) + " records=3");
+        EXPECT_NE(end.out.find("the column name \"c0\" stands 2 times in the header"), std::string::npos);
+        EXPECT_NE(end.out.find("and the names of " + sixth + " more columns stand more than once in the header"),
+                  std::string::npos);
+        EXPECT_NE(end.out.find("column \"c2\" is categorical because of \"NA\" (1 value); the others are numbers"),
+                  std::string::npos);
+        EXPECT_NE(end.out.find("and " + sixth + " more columns are categorical as well"), std::string::npos);
+        EXPECT_NE(end.out.find("column \"c1\" is read by each value's leading number: \"19-Sep-03\" reads as 19"),
+                  std::string::npos);
+        EXPECT_NE(end.out.find("column \"c5\" is read by each value's leading number: \"12kg\" reads as 12"),
+                  std::string::npos);
+        EXPECT_NE(end.out.find("and " + third + " more columns are read by their values' leading numbers as well"),
+                  std::string::npos);
+        EXPECT_EQ(end.out.find("\"c3\""), std::string::npos);
+        peaks[places == large] = peak;
+        std::printf("%zu columns: peak %ld KiB\n", places, peak);
+    }
+    const long long perColumn = (peaks[1] - peaks[0]) * 1024LL / static_cast<long long>(large - small);
+    std::printf("about %lld bytes a column\n", perColumn);
+    EXPECT_LE(perColumn, limitBytes);
+}
+
 TEST_F(TableCheckFile, MemoryIsFixedWhateverTheLengthOfALine)
 {
     constexpr long long gigabyte = 1LL << 30;
@@ -590,16 +660,22 @@ TEST_F(CheckAndLoader, AgreeOnColumnsKindsValuesAndRecords)
         SCOPED_TRACE(::testing::PrintToString(bytes));
         clearDataset(app);
         parseDataFile(app, bytes);
-        const TableFacts whole = checkTable(bytes);
+        const TableFacts whole = checkTable(bytes, true);
         EXPECT_EQ(checkDifference(app, whole), "");
-        // The check fed in pieces of 0 to 9 bytes finds the same.
-        TableCheck check;
-        for (std::size_t at = 0; at < bytes.size();) {
-            state = state * 6364136223846793005ull + 1442695040888963407ull;
-            const std::size_t length = (state >> 33) % 10;
-            check.feed(std::string_view(bytes).substr(at, length));
-            at += length;
-        }
+        // The texts of the columns the notes name alone give the same notes.
+        EXPECT_EQ(describeTable(checkTable(bytes)), describeTable(whole));
+        // The check fed in pieces of 0 to 9 bytes, in both passes, finds the same.
+        TableCheck check(true);
+        const auto feedPieces = [&] {
+            for (std::size_t at = 0; at < bytes.size();) {
+                state = state * 6364136223846793005ull + 1442695040888963407ull;
+                const std::size_t length = (state >> 33) % 10;
+                check.feed(std::string_view(bytes).substr(at, length));
+                at += length;
+            }
+        };
+        feedPieces();
+        if (check.readAgain()) feedPieces();
         const TableFacts pieces = check.finish();
         EXPECT_EQ(checkDifference(app, pieces), "");
         EXPECT_EQ(summary(pieces), summary(whole));

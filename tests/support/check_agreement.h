@@ -2,6 +2,7 @@
 // Header only and free of GoogleTest: the launcher's tests and the data file fuzzer share it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <memory_resource>
@@ -71,7 +72,8 @@ inline std::string valuesDifference(const CheckedColumn& checked, const CellList
     return "";
 }
 
-// The first way the check's facts differ from the loaded table: the header's fields, every column's name,
+// The first way the check's facts, with the texts of every column, differ from the loaded table: the header's
+// fields, the counts of columns of each kind the notes name, the longest column, every column's name,
 // places, kind, values and values beginning with a digit (which show every dropped or shifted field), and,
 // when no name repeats, the records. Empty when they agree. Texts are compared as sameText does, and the
 // working maps take their memory from memory.
@@ -95,12 +97,47 @@ inline std::string checkDifference(const Application& app, const TableFacts& fac
         Column& column = loaded.at(slot.name);
         if (column.places++ == 0) column.order = distinct++;
     }
-    if (distinct != facts.columns.size()) {
-        return "the check found " + std::to_string(facts.columns.size()) + " columns, the loader " +
-               std::to_string(distinct);
+    if (distinct != facts.columns.size() || distinct != facts.columnCount) {
+        return "the check found " + std::to_string(facts.columnCount) + " columns and read the texts of " +
+               std::to_string(facts.columns.size()) + ", the loader " + std::to_string(distinct);
+    }
+    // The first pass's counts, which choose the columns the notes name, against the loader's columns.
+    std::size_t longest = 0;
+    std::size_t repeated = 0;
+    std::size_t categorical = 0;
+    std::size_t readByNumber = 0;
+    for (const auto& [name, column] : loaded) {
+        const CellList& cells = *column.cells;
+        std::size_t digitValues = 0;
+        std::size_t numberLike = 0;
+        std::size_t rest = 0;
+        for (const Cell& cell : cells) {
+            const std::size_t solid = cell.text.find_first_not_of(" \t");
+            const char first = solid == std::string::npos ? '\0' : cell.text[solid];
+            const bool digit = beginsWithDigit(cell.text);
+            digitValues += digit ? 1 : 0;
+            numberLike += !digit && ((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.');
+            rest += digit && expectedNumberLength(cell.text) != cell.text.size() ? 1 : 0;
+        }
+        longest = std::max(longest, cells.size());
+        repeated += column.places > 1 ? 1 : 0;
+        categorical += digitValues < cells.size() && (digitValues + numberLike) * 2 >= cells.size() ? 1 : 0;
+        readByNumber += rest > 0 && digitValues == cells.size() ? 1 : 0;
+    }
+    if (recordsOf(facts) != longest) {
+        return "the check's longest column has " + std::to_string(recordsOf(facts)) + " values, the loader's " +
+               std::to_string(longest);
+    }
+    if (facts.repeatedColumns != repeated || facts.categoricalColumns != categorical ||
+        facts.readByNumberColumns != readByNumber) {
+        return "the check counts " + std::to_string(facts.repeatedColumns) + " repeated names, " +
+               std::to_string(facts.categoricalColumns) + " categorical columns like numbers and " +
+               std::to_string(facts.readByNumberColumns) + " read by leading numbers, the loader " +
+               std::to_string(repeated) + ", " + std::to_string(categorical) + " and " + std::to_string(readByNumber);
     }
     for (const auto& [name, column] : loaded) {
         const CheckedColumn& checked = facts.columns[column.order];
+        if (checked.number != column.order) return "the check's texts stand out of order";
         const CellList& cells = *column.cells;
         std::size_t digitValues = 0;
         for (const Cell& cell : cells) digitValues += beginsWithDigit(cell.text) ? 1 : 0;
