@@ -518,7 +518,8 @@ void closeViewer()
     } while (WaitForSingleObject(process, 100) == WAIT_TIMEOUT);
 }
 
-// Set when a console event asks the launcher to stop, so that its waits end: made once, before any handler runs.
+// Set when a console event asks the launcher to stop, so that its waits end; made at its first use, by
+// whichever thread comes first.
 HANDLE stopEvent()
 {
     static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -906,7 +907,11 @@ FileIdentity identityOf(const std::string& path)
 
 std::string fileNameOf(const std::string& path)
 {
-    return lastNameOf(path);
+    // The Win32 calls drop a last name's trailing blanks and dots, so its folder holds the name without them;
+    // the calls relative to a folder take names as they are.
+    std::string name = lastNameOf(path);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    return name;
 }
 
 bool namesOneFile(const std::string& one, const std::string& other)
@@ -924,8 +929,7 @@ FolderHandle openOutputFolder(const std::string& path, std::string& refusal)
         refusal = "the file name is empty";
         return noFolder;
     }
-    const std::string last = lastNameOf(path);
-    if (last.empty() || last == "." || last == "..") {
+    if (fileNameOf(path).empty()) {
         refusal = quotedName(path) + " names a folder, not a file";
         return noFolder;
     }

@@ -132,6 +132,9 @@ TEST_F(WindowsPlatform, FindingsRefuseDevicesFoldersAndTheTable)
               "'out\\\\found.csv' is an existing file under another spelling of its name, which its file system takes "
               "for the same; give the name as its folder lists it");
     EXPECT_EQ(findingsRefusal("out\\Found.csv", table), "");
+    // As Windows names files: trailing dots and blanks go, so this is the table's own name.
+    EXPECT_EQ(findingsRefusal("t.csv. .", table), "'t.csv. .' is the table itself");
+    EXPECT_EQ(findingsRefusal("out\\...", table), "'out\\\\...' names a folder, not a file");
 }
 
 TEST_F(WindowsPlatform, TheSameFindingIsKnownThroughAnyNameOrCase)
