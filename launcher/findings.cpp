@@ -85,7 +85,7 @@ std::string openFindingPlaces(const std::string& selection, const std::string& p
         return "--selection and --picture name the same file, " + quotedName(picture);
     }
     if (!sameIdentity(identityOfFolder(places.selection.folder), identityOfFolder(places.picture.folder))) return "";
-    if (places.selection.name == places.picture.name) {
+    if (namesOneFile(places.selection.name, places.picture.name)) {
         return "--selection and --picture name the same file, " + quotedName(picture);
     }
     if (sameIgnoringCase(places.selection.name, places.picture.name)) {

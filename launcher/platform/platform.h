@@ -157,6 +157,10 @@ FileIdentity identityOf(const std::string& path);
 // The last name of path, the one its folder holds; empty when path ends in a separator.
 std::string fileNameOf(const std::string& path);
 
+// True when the system takes the two names in one folder for one file on every file system: when they are
+// equal, and where names are alike whatever their case, when they differ only in case.
+bool namesOneFile(const std::string& one, const std::string& other);
+
 // Opens the folder path names its file in, once, so that every later step on that file goes through this
 // folder whatever happens to the path meanwhile. The folder must exist and be a directory the launcher
 // may write in; noFolder, with the refusal's one line, when not.

@@ -771,26 +771,6 @@ void closeTable(TableHandle table)
     if (table != noTable) close(static_cast<int>(table));
 }
 
-bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<bool(std::string_view)>& take,
-                     std::string& error)
-{
-    const TableHandle table = openRegularTable(path, error);
-    if (table == noTable) return false;
-    // Read to the end, whatever size fstat gave: files under /proc say 0, and a file cut short meanwhile
-    // only ends sooner.
-    std::vector<char> piece(pieceBytes);
-    for (;;) {
-        const long long got = readTable(table, piece.data(), piece.size(), error);
-        if (got < 0) {
-            closeTable(table);
-            return false;
-        }
-        if (got == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(got)))) break;
-    }
-    closeTable(table);
-    return true;
-}
-
 StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char* name,
                         const std::function<void(std::string_view)>& take,
                         const std::function<void(std::uint64_t)>& progress)
@@ -873,6 +853,11 @@ FileIdentity identityOf(const std::string& path)
 std::string fileNameOf(const std::string& path)
 {
     return lastNameOf(path);
+}
+
+bool namesOneFile(const std::string& one, const std::string& other)
+{
+    return one == other;
 }
 
 FolderHandle openOutputFolder(const std::string& path, std::string& refusal)

@@ -13,11 +13,13 @@
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
+#include <malloc.h>
 
 // clang-format off: windows.h first, the rest need its types.
 #include <windows.h>
 #include <bcrypt.h>
 #include <shlobj.h>
+#include <winternl.h>
 // clang-format on
 
 #include "launcher.h"
@@ -152,9 +154,27 @@ private:
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// True for a path in the named pipes' namespace. Opening one, even for its attributes, connects to the
+// pipe as its reader, which its writer then takes for the only one: such a path is opened once, by the copy.
+bool isPipePath(const std::string& path)
+{
+    static const char prefix[] = "\\\\.\\pipe\\";
+    const std::size_t size = sizeof prefix - 1;
+    if (path.size() <= size) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = path[i] == '/' ? '\\' : path[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+    }
+    return true;
+}
+
 // Opens what the path names for reading its attributes, a directory too; links are followed.
 HANDLE openForAttributes(const std::string& path)
 {
+    if (isPipePath(path)) {
+        SetLastError(ERROR_PIPE_BUSY);
+        return INVALID_HANDLE_VALUE;
+    }
     return CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -166,31 +186,76 @@ bool isDirectory(HANDLE handle)
 }
 
 // A file's identity: its volume's serial number and its index there.
-struct FileIdentity {
-    DWORD volume = 0;
-    DWORD high = 0;
-    DWORD low = 0;
-    bool known = false;
-};
-
-FileIdentity identityOf(HANDLE handle)
+FileIdentity identityOfHandle(HANDLE handle)
 {
-    FileIdentity identity;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(handle, &info) == 0) return identity;
-    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, true};
-    return identity;
+    if (GetFileInformationByHandle(handle, &info) == 0) return {};
+    return {true, info.dwVolumeSerialNumber,
+            (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | static_cast<std::uint64_t>(info.nFileIndexLow)};
 }
 
-FileIdentity identityOf(const std::string& path)
+// [SECTION] Files relative to an open folder
+
+// The Win32 calls name files by path only; the system's own NtCreateFile opens a name relative to an open
+// folder's handle, as openat does, so that what was checked in that folder is what is used.
+HANDLE openIn(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,
+              DWORD& error)
 {
-    const Handle handle(openForAttributes(path));
-    return handle.valid() ? identityOf(handle.get()) : FileIdentity{};
+    std::wstring relative = wide(name);
+    UNICODE_STRING text{};
+    text.Buffer = relative.data();
+    text.Length = static_cast<USHORT>(relative.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes{};
+    // Names are alike whatever their case, as CreateFileW takes them.
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE file = nullptr;
+    const NTSTATUS result =
+        NtCreateFile(&file, access | SYNCHRONIZE, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                     disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result < 0) {
+        error = RtlNtStatusToDosError(result);
+        return INVALID_HANDLE_VALUE;
+    }
+    error = 0;
+    return file;
 }
 
-bool sameFile(const FileIdentity& a, const FileIdentity& b)
+// Opens the name in the folder for its attributes: the link itself when noFollow, else what it leads to.
+HANDLE openAttributesIn(HANDLE folder, const std::string& name, bool noFollow)
 {
-    return a.known && b.known && a.volume == b.volume && a.high == b.high && a.low == b.low;
+    DWORD ignored = 0;
+    return openIn(folder, name, FILE_READ_ATTRIBUTES, shareAll, FILE_OPEN, noFollow ? FILE_OPEN_REPARSE_POINT : 0,
+                  ignored);
+}
+
+// True when the name in the folder leads to a file that the folder lists under another spelling, as NTFS and
+// FAT take names alike whatever their case: replacing it would replace that other name. The listing is read
+// through the folder's own handle.
+bool takenUnderAnotherSpelling(HANDLE folder, const std::string& name)
+{
+    {
+        const Handle there(openAttributesIn(folder, name, true));
+        if (!there.valid()) return false;
+    }
+    const std::wstring wanted = wide(name);
+    std::vector<unsigned char> buffer(64 * 1024);
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    bool listed = false;
+    while (GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size())) != 0) {
+        kind = FileIdBothDirectoryInfo;
+        for (std::size_t at = 0;;) {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+            const std::size_t length = entry->FileNameLength / sizeof(wchar_t);
+            if (length == wanted.size() && std::wmemcmp(entry->FileName, wanted.data(), length) == 0) return false;
+            listed = true;
+            if (entry->NextEntryOffset == 0) break;
+            at += entry->NextEntryOffset;
+        }
+    }
+    // A folder that cannot be listed tells nothing against the name.
+    return listed;
 }
 
 // True for the names Windows keeps for devices in every folder: CON, PRN, AUX, NUL, COM1 to COM9 and
@@ -393,6 +458,9 @@ bool reopenStream(FILE* stream, int fd, const wchar_t* name)
     return true;
 }
 
+// The bytes of messages stderr did not take.
+std::uint64_t droppedBytes = 0;
+
 UINT consoleOutputPage = 0;
 
 void restoreConsoleOutputPage()
@@ -450,10 +518,19 @@ void closeViewer()
     } while (WaitForSingleObject(process, 100) == WAIT_TIMEOUT);
 }
 
+// Set when a console event asks the launcher to stop, so that its waits end; made at its first use, by
+// whichever thread comes first.
+HANDLE stopEvent()
+{
+    static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     const int asked = event == CTRL_C_EVENT ? ctrlCSignal : event == CTRL_BREAK_EVENT ? ctrlBreakSignal : closedSignal;
     askedToStop = asked;
+    SetEvent(stopEvent());
     closeViewer();
     // A closed console ends the process once the handler returns: the launcher's own end comes first.
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) Sleep(INFINITE);
@@ -532,6 +609,34 @@ unsigned openStandardDescriptors()
 void ignoreBrokenPipes()
 {
     // Windows has no SIGPIPE: a write to a pipe whose reader went away fails, and the launcher goes on.
+}
+
+void writeToErrors(std::string_view text)
+{
+    // Windows cannot wait for a pipe to have room for a write, as poll does: a write to a full pipe waits for
+    // its reader. The bytes go through the C runtime's stream, which gives each line feed its CR and may be a
+    // message box's file; what it does not take is dropped and counted.
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+    droppedBytes += text.size() - written;
+}
+
+std::uint64_t droppedErrorBytes()
+{
+    return droppedBytes;
+}
+
+bool errorsAreTerminal()
+{
+    DWORD mode = 0;
+    const intptr_t handle = _get_osfhandle(_fileno(stderr));
+    return handle != -1 && GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
+void releaseFreedMemory()
+{
+    // The C runtime gives the free blocks of its heap back to the system.
+    _heapmin();
 }
 
 std::string programDirectory()
@@ -651,6 +756,13 @@ std::string userStateDirectory(std::string& refusal)
 
 std::string tableFileRefusal(const std::string& path)
 {
+    if (isPipePath(path)) {
+        // Asks whether the pipe is there without connecting to it: all its ends busy is there too.
+        if (WaitNamedPipeW(systemPath(path).c_str(), NMPWAIT_NOWAIT) != 0 || GetLastError() == ERROR_SEM_TIMEOUT) {
+            return "";
+        }
+        return "cannot open " + quotedName(path) + ": " + lastError();
+    }
     Handle file(CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) {
@@ -668,84 +780,117 @@ std::string tableFileRefusal(const std::string& path)
 
 FileKind fileKind(const std::string& path)
 {
+    if (isPipePath(path)) return FileKind::other;
     const Handle file(openForAttributes(path));
     if (!file.valid()) return FileKind::missing;
     return GetFileType(file.get()) == FILE_TYPE_DISK && !isDirectory(file.get()) ? FileKind::regular : FileKind::other;
 }
 
-bool readRegularFile(const std::string& path, std::size_t pieceBytes, const std::function<bool(std::string_view)>& take,
-                     std::string& error)
+TableHandle openRegularTable(const std::string& path, std::string& error)
 {
-    const Handle file(CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) {
+    HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         error = lastError();
-        return false;
+        return noTable;
     }
-    if (GetFileType(file.get()) != FILE_TYPE_DISK || isDirectory(file.get())) {
+    if (GetFileType(file) != FILE_TYPE_DISK || isDirectory(file)) {
         error = "not a regular file";
-        return false;
+        CloseHandle(file);
+        return noTable;
     }
-    std::vector<char> piece(std::min<std::size_t>(pieceBytes, 1u << 30));
+    return reinterpret_cast<TableHandle>(file);
+}
+
+long long readTable(TableHandle table, char* bytes, std::size_t size, std::string& error)
+{
+    DWORD got = 0;
+    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (ReadFile(reinterpret_cast<HANDLE>(table), bytes, part, &got, nullptr) == 0) {
+        error = lastError();
+        return -1;
+    }
+    return got;
+}
+
+bool rewindTable(TableHandle table, std::string& error)
+{
+    LARGE_INTEGER start{};
+    if (SetFilePointerEx(reinterpret_cast<HANDLE>(table), start, nullptr, FILE_BEGIN) != 0) return true;
+    error = lastError();
+    return false;
+}
+
+void closeTable(TableHandle table)
+{
+    if (table != noTable) CloseHandle(reinterpret_cast<HANDLE>(table));
+}
+
+StreamCopy copyStreamIn(const std::string& path, FolderHandle folder, const char* name,
+                        const std::function<void(std::string_view)>& take,
+                        const std::function<void(std::uint64_t)>& progress)
+{
+    // Only a pipe gets here: the console and the other devices are refused as tables. Its reads are
+    // overlapped, so that a console event ends the wait for bytes that never come.
+    StreamCopy copy;
+    const Handle from(CreateFileW(systemPath(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OVERLAPPED, nullptr));
+    if (!from.valid()) {
+        copy.error = "cannot open it: " + lastError();
+        return copy;
+    }
+    DWORD createError = 0;
+    const Handle to(openIn(openFolderOf(folder)->handle, name, GENERIC_WRITE, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE,
+                           createError));
+    if (!to.valid()) {
+        copy.error = "cannot make its copy in the run directory: " + systemMessage(createError);
+        return copy;
+    }
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    const Handle readDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::vector<char> piece(std::size_t(1) << 16);
+    copy.result = StreamCopy::Result::done;
     for (;;) {
-        DWORD got = 0;
-        if (ReadFile(file.get(), piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) == 0) {
-            error = lastError();
-            return false;
+        if (askedToStop != 0) {
+            copy.result = StreamCopy::Result::signalled;
+            copy.signal = askedToStop;
+            break;
         }
-        if (got == 0 || !take(std::string_view(piece.data(), got))) return true;
+        OVERLAPPED read{};
+        read.hEvent = readDone.get();
+        ResetEvent(readDone.get());
+        DWORD got = 0;
+        BOOL finished = ReadFile(from.get(), piece.data(), static_cast<DWORD>(piece.size()), nullptr, &read);
+        DWORD failure = finished != 0 ? 0 : GetLastError();
+        if (finished == 0 && failure == ERROR_IO_PENDING) {
+            const HANDLE waits[] = {readDone.get(), stopEvent()};
+            if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                CancelIoEx(from.get(), &read);
+                GetOverlappedResult(from.get(), &read, &got, TRUE);
+                continue;
+            }
+            failure = 0;
+        }
+        finished = failure == 0 && GetOverlappedResult(from.get(), &read, &got, TRUE) != 0;
+        if (!finished && failure == 0) failure = GetLastError();
+        // The end: the pipe's writer closed it.
+        if (failure == ERROR_BROKEN_PIPE || (finished && got == 0)) break;
+        if (!finished) {
+            copy.result = StreamCopy::Result::failed;
+            copy.error = "cannot read it: " + systemMessage(failure);
+            break;
+        }
+        const std::string bytes(piece.data(), got);
+        if (!writeWhole(to.get(), bytes)) {
+            copy.result = StreamCopy::Result::failed;
+            copy.error = "cannot write its copy in the run directory: " + lastError();
+            break;
+        }
+        copy.bytes += got;
+        take(bytes);
+        progress(copy.bytes);
     }
-}
-
-std::string outputRefusal(const std::string& path, const std::string& tablePath)
-{
-    if (path.empty()) return "the file name is empty";
-    const std::string last = lastNameOf(path);
-    if (last.empty() || last == "." || last == "..") return quotedName(path) + " names a folder, not a file";
-    if (isDevicePath(path)) return quotedName(path) + " is a device or other special file, not a regular file";
-    const std::string folder = folderOf(path);
-    const Handle folderHandle(openForAttributes(folder));
-    if (!folderHandle.valid()) {
-        return "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + ": " + lastError();
-    }
-    if (!isDirectory(folderHandle.get())) {
-        return "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + " is not a directory";
-    }
-    // Whether the folder takes a new file is known only by making one; it goes when its handle closes.
-    unsigned char bytes[8];
-    randomBytes(bytes, sizeof bytes);
-    std::string probe = ".vindrasolek-probe-";
-    for (const unsigned char b : bytes) probe += static_cast<char>('a' + b % 26);
-    const Handle probeFile(CreateFileW(systemPath(joined(folder, probe)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!probeFile.valid()) {
-        return "cannot write in the folder " + quotedName(folder) + " of " + quotedName(path) + ": " + lastError();
-    }
-    const Handle target(openForAttributes(path));
-    if (!target.valid()) return "";
-    if (isDirectory(target.get())) return quotedName(path) + " is a directory";
-    if (GetFileType(target.get()) != FILE_TYPE_DISK) {
-        return quotedName(path) + " is a device or other special file, not a regular file";
-    }
-    if (sameFile(identityOf(target.get()), identityOf(tablePath))) return quotedName(path) + " is the table itself";
-    return "";
-}
-
-bool sameOutput(const std::string& path, const std::string& other)
-{
-    // The same file through two names (a hard link) when both are there already.
-    if (sameFile(identityOf(path), identityOf(other))) return true;
-    // Windows compares names without regard to case.
-    const std::wstring name = wide(lastNameOf(path));
-    const std::wstring otherName = wide(lastNameOf(other));
-    if (CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), otherName.c_str(),
-                             static_cast<int>(otherName.size()), TRUE) != CSTR_EQUAL) {
-        return false;
-    }
-    const FileIdentity folder = identityOf(folderOf(path));
-    const FileIdentity otherFolder = identityOf(folderOf(other));
-    if (!folder.known || !otherFolder.known) return path == other;
-    return sameFile(folder, otherFolder);
+    return copy;
 }
 
 FileMode newFileMode()
@@ -754,63 +899,205 @@ FileMode newFileMode()
     return 0666;
 }
 
-bool installFile(FolderHandle folder, const char* name, const std::string& path, FileMode, std::size_t& lineFeeds,
-                 std::string& error)
+FileIdentity identityOf(const std::string& path)
+{
+    const Handle handle(openForAttributes(path));
+    return handle.valid() ? identityOfHandle(handle.get()) : FileIdentity{};
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    // The Win32 calls drop a last name's trailing blanks and dots, so its folder holds the name without them;
+    // the calls relative to a folder take names as they are.
+    std::string name = lastNameOf(path);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    return name;
+}
+
+bool namesOneFile(const std::string& one, const std::string& other)
+{
+    // Windows compares names without regard to case, as its file systems' tables of capitals do.
+    const std::wstring name = wide(one);
+    const std::wstring otherName = wide(other);
+    return CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), otherName.c_str(),
+                                static_cast<int>(otherName.size()), TRUE) == CSTR_EQUAL;
+}
+
+FolderHandle openOutputFolder(const std::string& path, std::string& refusal)
+{
+    if (path.empty()) {
+        refusal = "the file name is empty";
+        return noFolder;
+    }
+    if (fileNameOf(path).empty()) {
+        refusal = quotedName(path) + " names a folder, not a file";
+        return noFolder;
+    }
+    // Windows' counterpart of the system's files: names of devices in every folder and the device namespace.
+    if (isDevicePath(path)) {
+        refusal = quotedName(path) + " is a device or other special file, not a regular file";
+        return noFolder;
+    }
+    const std::string folder = folderOf(path);
+    // Links on the way are followed once, here: the handle holds the folder they led to, and every later
+    // step names the file relative to it.
+    HANDLE handle = CreateFileW(systemPath(folder).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        refusal = "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + ": " + lastError();
+        return noFolder;
+    }
+    if (!isDirectory(handle)) {
+        CloseHandle(handle);
+        refusal = "cannot write " + quotedName(path) + ": its folder " + quotedName(folder) + " is not a directory";
+        return noFolder;
+    }
+    // Whether the folder takes a new file is known only by making one; it goes when its handle closes.
+    unsigned char bytes[8];
+    randomBytes(bytes, sizeof bytes);
+    std::string probe = ".vindrasolek-probe-";
+    for (const unsigned char b : bytes) probe += static_cast<char>('a' + b % 26);
+    DWORD probeError = 0;
+    const Handle probeFile(openIn(handle, probe, GENERIC_WRITE | DELETE, 0, FILE_CREATE,
+                                  FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE, probeError));
+    if (!probeFile.valid()) {
+        CloseHandle(handle);
+        refusal = "cannot write in the folder " + quotedName(folder) + " of " + quotedName(path) + ": " +
+                  systemMessage(probeError);
+        return noFolder;
+    }
+    return handleOf(new OpenFolder{handle, folder});
+}
+
+std::string outputNameRefusal(FolderHandle folder, const std::string& name, const std::string& path)
+{
+    const HANDLE folderHandle = openFolderOf(folder)->handle;
+    const Handle entry(openAttributesIn(folderHandle, name, true));
+    if (!entry.valid()) return "";
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(entry.get(), &info);
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return quotedName(path) + " is a directory";
+    if (GetFileType(entry.get()) != FILE_TYPE_DISK) {
+        return quotedName(path) + " is a device or other special file, not a regular file";
+    }
+    // A link is replaced, not followed: only one that leads to a regular file or to nothing.
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        const Handle target(openAttributesIn(folderHandle, name, false));
+        if (target.valid() && isDirectory(target.get())) return quotedName(path) + " is a directory";
+        if (target.valid() && GetFileType(target.get()) != FILE_TYPE_DISK) {
+            return quotedName(path) + " is a link to a device or other special file, not to a regular file";
+        }
+    }
+    if (takenUnderAnotherSpelling(folderHandle, name)) {
+        return quotedName(path) + " is an existing file under another spelling of its name, which its file system "
+                                  "takes for the same; give the name as its folder lists it";
+    }
+    return "";
+}
+
+FileIdentity identityIn(FolderHandle folder, const std::string& name)
+{
+    const Handle entry(openAttributesIn(openFolderOf(folder)->handle, name, false));
+    return entry.valid() ? identityOfHandle(entry.get()) : FileIdentity{};
+}
+
+FileIdentity identityOfFolder(FolderHandle folder)
+{
+    return identityOfHandle(openFolderOf(folder)->handle);
+}
+
+FileIdentity identityOfFolderOf(const std::string& path)
+{
+    return identityOf(folderOf(path));
+}
+
+InstallResult installFileIn(FolderHandle from, const char* name, FolderHandle to, const std::string& toName,
+                            const std::vector<FileIdentity>& spared, FileMode, std::size_t& lineFeeds,
+                            FileIdentity& installed, std::string& error)
 {
     lineFeeds = 0;
-    const Handle from(CreateFileW(systemPath(pathIn(folder, name)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!from.valid()) {
-        const DWORD code = GetLastError();
+    DWORD code = 0;
+    const Handle source(openIn(openFolderOf(from)->handle, name, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN,
+                               FILE_OPEN_REPARSE_POINT | FILE_SEQUENTIAL_ONLY, code));
+    if (!source.valid()) {
         error = code == ERROR_FILE_NOT_FOUND ? std::string("the viewer wrote none")
                                              : "cannot open the viewer's file: " + systemMessage(code);
-        return false;
+        return InstallResult::failed;
     }
-    if (GetFileType(from.get()) != FILE_TYPE_DISK || isDirectory(from.get())) {
+    if (GetFileType(source.get()) != FILE_TYPE_DISK || isDirectory(source.get())) {
         error = "the viewer's file is not a regular file";
-        return false;
+        return InstallResult::failed;
     }
-    // Made in path's folder, so that the move never crosses volumes.
-    const std::string folderPath = folderOf(path);
-    std::string temporary;
-    HANDLE to = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; to == INVALID_HANDLE_VALUE; ++attempt) {
+    // Made in the target's folder, so that the rename never crosses volumes; removed through its own handle
+    // unless renamed.
+    const HANDLE folder = openFolderOf(to)->handle;
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; copy == INVALID_HANDLE_VALUE; ++attempt) {
         static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         unsigned char bytes[6];
         randomBytes(bytes, sizeof bytes);
-        std::string suffix;
-        for (const unsigned char b : bytes) suffix += letters[b % (sizeof letters - 1)];
-        temporary = joined(folderPath, ".vindrasolek-" + suffix);
-        to = CreateFileW(systemPath(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-        if (to == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100)) {
-            error = "cannot make a new file in its folder: " + lastError();
-            return false;
+        std::string temporary = ".vindrasolek-";
+        for (const unsigned char b : bytes) temporary += letters[b % (sizeof letters - 1)];
+        copy = openIn(folder, temporary, GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, FILE_CREATE,
+                      FILE_NON_DIRECTORY_FILE, code);
+        if (copy == INVALID_HANDLE_VALUE && (code != ERROR_FILE_EXISTS || attempt == 100)) {
+            error = "cannot make a new file in its folder: " + systemMessage(code);
+            return InstallResult::failed;
         }
     }
-    const char* failedStep = copyBytes(from.get(), to, lineFeeds);
-    DWORD failure = GetLastError();
-    const auto fail = [&](const char* words) {
-        failedStep = words;
-        failure = GetLastError();
+    const Handle copyHandle(copy);
+    const auto removeCopy = [&] {
+        FILE_DISPOSITION_INFO gone{};
+        gone.DeleteFile = TRUE;
+        SetFileInformationByHandle(copy, FileDispositionInfo, &gone, sizeof gone);
     };
-    if (failedStep == nullptr && FlushFileBuffers(to) == 0) fail("cannot flush the copy to the disk");
-    if (CloseHandle(to) == 0 && failedStep == nullptr) fail("cannot write the copy");
-    if (failedStep == nullptr && MoveFileExW(systemPath(temporary).c_str(), systemPath(path).c_str(),
-                                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    const char* failedStep = copyBytes(source.get(), copy, lineFeeds);
+    DWORD failure = GetLastError();
+    if (failedStep == nullptr && FlushFileBuffers(copy) == 0) {
+        failedStep = "cannot flush the copy to the disk";
         failure = GetLastError();
-        // A spreadsheet holds its open file without delete sharing, and then no file can take its name.
-        failedStep =
-            failure == ERROR_SHARING_VIOLATION || failure == ERROR_ACCESS_DENIED || failure == ERROR_LOCK_VIOLATION
-                ? "another program holds it open, or it is read-only"
-                : "cannot move the copy into place";
     }
     if (failedStep != nullptr) {
-        DeleteFileW(systemPath(temporary).c_str());
+        removeCopy();
         error = std::string(failedStep) + ": " + systemMessage(failure);
-        return false;
+        return InstallResult::failed;
     }
-    return true;
+    installed = identityOfHandle(copy);
+    // The name is looked at last, right before the rename: what it leads to then is what would go.
+    const FileIdentity there = identityIn(to, toName);
+    const bool spare = std::any_of(spared.begin(), spared.end(),
+                                   [&](const FileIdentity& kept) { return sameIdentity(there, kept); }) ||
+                       takenUnderAnotherSpelling(folder, toName);
+    if (spare) {
+        removeCopy();
+        return InstallResult::spared;
+    }
+    // Renamed through its own handle to the name relative to the target's folder's handle, replacing a file
+    // or link there. SetFileInformationByHandle takes a folder's handle only with a full path in Wine: the
+    // system's own call takes the relative name.
+    const std::wstring target = wide(toName);
+    std::vector<unsigned char> info(sizeof(FILE_RENAME_INFORMATION) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(info.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = folder;
+    rename->FileNameLength = static_cast<ULONG>(target.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, target.c_str(), (target.size() + 1) * sizeof(wchar_t));
+    IO_STATUS_BLOCK status{};
+    const NTSTATUS renamed =
+        NtSetInformationFile(copy, &status, rename, static_cast<ULONG>(info.size()), FileRenameInformation);
+    if (renamed < 0) {
+        failure = RtlNtStatusToDosError(renamed);
+        removeCopy();
+        // A spreadsheet holds its open file without delete sharing, and then no file can take its name.
+        const bool held =
+            failure == ERROR_SHARING_VIOLATION || failure == ERROR_ACCESS_DENIED || failure == ERROR_LOCK_VIOLATION;
+        error = std::string(held ? "another program holds it open, or it is read-only"
+                                 : "cannot move the copy into place") +
+                ": " + systemMessage(failure);
+        return InstallResult::failed;
+    }
+    FlushFileBuffers(copy);
+    return InstallResult::done;
 }
 
 FolderHandle openStateDirectory(const std::string& stateDir, std::string& error)
@@ -929,6 +1216,21 @@ std::vector<std::string> directoriesIn(FolderHandle folder)
         }
     }
     return names;
+}
+
+bool changedLongerAgoIn(FolderHandle folder, const std::string& name, long seconds)
+{
+    const Handle entry(openAttributesIn(openFolderOf(folder)->handle, name, true));
+    FILETIME changed{};
+    if (!entry.valid() || GetFileTime(entry.get(), nullptr, nullptr, &changed) == 0) return false;
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& time) {
+        return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
+                                      time.dwLowDateTime);
+    };
+    // FILETIME counts tenths of a microsecond.
+    return (ticks(now) - ticks(changed)) / 10000000 > seconds;
 }
 
 void removeUnlockedDirectory(FolderHandle folder, const std::string& name)
@@ -1061,15 +1363,34 @@ ViewerEnd runViewerProcess(const std::string& viewer, FolderHandle runFolder,
     viewerProcess = process.hProcess;
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    // A Ctrl-C that came before the viewer was known is passed on now.
-    if (askedToStop != 0) closeViewer();
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // A console event, also one that came before the viewer was known, closes the viewer's windows, and
+    // they are closed again as long as it runs: a viewer still loading its table sees no close. One that
+    // has not ended viewerGraceSeconds after the event is ended by force.
+    const HANDLE waits[] = {process.hProcess, stopEvent()};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        const ULONGLONG asked = GetTickCount64();
+        bool ended = false;
+        while (!(ended = WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) &&
+               GetTickCount64() - asked < static_cast<ULONGLONG>(viewerGraceSeconds) * 1000) {
+            EnumWindows(closeWindowOf, static_cast<LPARAM>(process.dwProcessId));
+        }
+        if (!ended) {
+            TerminateProcess(process.hProcess, controlCExit);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            end.killedAfterGrace = true;
+        }
+    }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     end.kind = ViewerEnd::Kind::exited;
     // As cmd shows %ERRORLEVEL%: an NTSTATUS of a crash is a negative number.
     end.code = static_cast<int>(code);
     end.launcherSignal = askedToStop;
+    // Ended by force, as a signal ends it on POSIX systems: by the event passed on.
+    if (end.killedAfterGrace) {
+        end.kind = ViewerEnd::Kind::signalled;
+        end.code = end.launcherSignal;
+    }
     // The process's handle stays open: a console event's handler may still wait on it. The launcher ends soon.
     // The job stays open: its end would be the viewer's, which has ended.
     CloseHandle(job);
