@@ -23,7 +23,6 @@ void relax()
 #endif
 }
 
-
 std::int64_t steadyNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())

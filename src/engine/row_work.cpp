@@ -82,13 +82,14 @@ std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work, const std::
     const std::size_t count = static_cast<std::size_t>(threads);
     // sharesBefore[k]: the shares of the bands before band k, out of sharesBefore[count]; equal shares are cut in
     // whole numbers.
-    const bool given = shares.size() == count &&
-                       std::all_of(shares.begin(), shares.end(), [](double share) { return share > 0.0; });
+    const bool given =
+        shares.size() == count && std::all_of(shares.begin(), shares.end(), [](double share) { return share > 0.0; });
     std::vector<double> sharesBefore(count + 1, 0.0);
     for (std::size_t k = 0; given && k < count; ++k) sharesBefore[k + 1] = sharesBefore[k] + shares[k];
     const auto cutAt = [&](std::size_t k) -> std::uint64_t {
         if (!given) return total * k / count;
-        return std::min(total, static_cast<std::uint64_t>(static_cast<double>(total) * (sharesBefore[k] / sharesBefore[count])));
+        return std::min(total, static_cast<std::uint64_t>(static_cast<double>(total) *
+                                                          (sharesBefore[k] / sharesBefore[count])));
     };
     // ends[k] is the count of rows in the bands before band k: the cut before k falls where the
     // cumulative count reaches their share of the total, the row it falls into going to the side that
