@@ -53,12 +53,7 @@ struct DrawThreads::BandPhase {
 // of a 4K screen. An empty phase's hand-over cost 50 to 175 us with helpers that sleep at once and under
 // 2 us (2 to 8 threads) with helpers that wait awake for 200 us, which spans the main thread's drawing
 // between two phases; the wait yields its core, so more threads than free cores lose nothing by it.
-//
-// Bands cut by the estimate alone left the main thread waiting 6 to 10 ms of a 41 ms phase time in the
-// 100k hover frame on 8 threads (one run, idle machine): the two outer bands took 32 to 35 ms, the
-// inner ones 37 to 40, and the cores of this machine run up to 15 % apart. The estimate leaves out
-// what cutting a line costs per band, which an added cost per row did not make up for; each thread's
-// measured speed does, whatever its cause.
+// The bands are sized by the threads' measured speeds (see bandsByWork for what the estimate alone gave).
 const ThreadLimits measuredLimits = {200000, 30000, std::size_t{64} << 20, 200, true};
 
 DrawThreads::DrawThreads(int count, const ThreadLimits& limits)

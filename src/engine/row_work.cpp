@@ -74,6 +74,10 @@ std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work, const std::
     // save at most that and needs the main thread's texts, axes and marks between phases drawn into the
     // buffers; gaps between bands (every other band first, the rest after) need no copies but a second
     // hand-over and a second walk over the phase's lines, 140 us for 100k lines, more than the copies.
+    //
+    // The drawing threads give each band a share in proportion to its thread's measured speed: by the
+    // estimate alone the outer bands of the 100k hover frame on 8 threads took 32 to 35 ms of a frame,
+    // the inner ones 37 to 40, and the main thread waited 6 to 10 ms of the 41 ms its phases took.
     const std::vector<std::uint64_t>& cumulative = work.cumulative;
     const std::size_t rows = cumulative.size();
     const std::uint64_t total = work.total();
