@@ -36,11 +36,7 @@ void drawRecordSegments(const Application& app, const FramePlan& frame, int ordi
     const Sint16* const to = rightRows.data();
     const std::uint8_t* const passing = frame.passing.data();
     drawInBands(app, k < frame.segmentWork.size() ? frame.segmentWork[k] : uncounted, [&](RowBand band) {
-        const LinePen pen = linePen(app, recordColour, recordAlpha, band);
-        for (std::size_t r = 0; r < count; ++r) {
-            if (passing[r] == 0 || pen.misses(from[r], to[r])) continue;
-            pen.draw(leftX, from[r], rightX, to[r]);
-        }
+        linePen(app, recordColour, recordAlpha, band).drawBetween(leftX, from, rightX, to, passing, count);
     });
 }
 
