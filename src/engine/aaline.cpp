@@ -23,6 +23,8 @@
 namespace {
 
 constexpr Uint8 opaque = 255;
+constexpr int smallestRow = static_cast<int>(smallestCoordinate);
+constexpr int largestRow = static_cast<int>(largestCoordinate);
 using Canvas = LineCanvas;
 using Ink = LineInk;
 
@@ -426,6 +428,38 @@ void LinePen::draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const
         return;
     default:
         return;
+    }
+}
+
+void LinePen::drawBetween(Sint16 x1, const Sint16* rows1, Sint16 x2, const Sint16* rows2, const std::uint8_t* drawn,
+                          std::size_t count) const
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight lines at a time: which of them are drawn and reach the band, found without a branch a line;
+    // a band of a phase on several threads meets about half of them, an order no branch predictor finds.
+    // Rows are 16-bit, so the band's edges are taken to 16 bits; a band wholly outside them meets none.
+    if (band_.first > largestRow || band_.last < smallestRow) return;
+    const __m128i first = _mm_set1_epi16(static_cast<short>(std::max(band_.first, smallestRow)));
+    const __m128i last = _mm_set1_epi16(static_cast<short>(std::min(band_.last, largestRow)));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows1 + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows2 + i));
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(drawn + i));
+        const __m128i skipped = _mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()), _mm_setzero_si128());
+        const __m128i above = _mm_cmplt_epi16(_mm_max_epi16(a, b), first);
+        const __m128i below = _mm_cmpgt_epi16(_mm_min_epi16(a, b), last);
+        const __m128i left = _mm_or_si128(skipped, _mm_or_si128(above, below));
+        unsigned reach = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(left, _mm_setzero_si128()))) & 0xffu;
+        while (reach != 0) {
+            const std::size_t j = i + static_cast<std::size_t>(__builtin_ctz(reach));
+            draw(x1, rows1[j], x2, rows2[j]);
+            reach &= reach - 1;
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        if (drawn[i] != 0 && !misses(rows1[i], rows2[i])) draw(x1, rows1[i], x2, rows2[i]);
     }
 }
 

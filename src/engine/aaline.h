@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 // How the drawer blends a step's two pixels: plain integer arithmetic, or SSE2 where the build has it
@@ -60,6 +61,12 @@ public:
 
     // The pixels in the band of the line aalineRGBA draws from (x1, y1) to (x2, y2).
     void draw(Sint16 x1, Sint16 y1, Sint16 x2, Sint16 y2) const;
+
+    // The lines from (x1, rows1[i]) to (x2, rows2[i]) for every i below count with drawn[i] not 0, in
+    // the order of i: the lines between two columns, such as a pair of axes, asking for the band only
+    // those that reach it.
+    void drawBetween(Sint16 x1, const Sint16* rows1, Sint16 x2, const Sint16* rows2, const std::uint8_t* drawn,
+                     std::size_t count) const;
 
     // True when a line with ends in rows y1 and y2 writes nothing in the band. Clipping only moves an
     // end along the line, between the two ends' rows (the float slope's rounding stays below one row),

@@ -23,16 +23,27 @@ void relax()
 #endif
 }
 
+std::int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How much of a phase's timing goes into a thread's speed: enough to follow a core that other work
+// slows down within a few frames, little enough that one phase's hiccup does not swing the cuts.
+constexpr double learningRate = 0.25;
+
+}  // namespace
+
 // One phase as every thread draws it.
-struct BandPhase {
+struct DrawThreads::BandPhase {
     SDL_Surface* surface;
     const std::vector<RowBand>* bands;
     LinePhase phase;
     bool buffered;
     std::vector<BandBuffer>* buffers;
+    std::vector<BandTiming>* timings;
 };
-
-}  // namespace
 
 // Measured with whole frames of 1k to 3k records on a 15-core machine (one run, load average about 7):
 // frames of phases of 70k estimated blends (1k records with ranges) ran 0.82, 0.99 and 1.05 x as fast
@@ -42,7 +53,8 @@ struct BandPhase {
 // of a 4K screen. An empty phase's hand-over cost 50 to 175 us with helpers that sleep at once and under
 // 2 us (2 to 8 threads) with helpers that wait awake for 200 us, which spans the main thread's drawing
 // between two phases; the wait yields its core, so more threads than free cores lose nothing by it.
-const ThreadLimits measuredLimits = {200000, 30000, std::size_t{64} << 20, 200};
+// The bands are sized by the threads' measured speeds (see bandsByWork for what the estimate alone gave).
+const ThreadLimits measuredLimits = {200000, 30000, std::size_t{64} << 20, 200, true};
 
 DrawThreads::DrawThreads(int count, const ThreadLimits& limits)
     : limits_(limits),
@@ -67,6 +79,8 @@ DrawThreads::DrawThreads(int count, const ThreadLimits& limits)
         }
     }
     buffers_.resize(helpers_.size() + 1);
+    timings_.resize(helpers_.size() + 1);
+    speeds_.assign(helpers_.size() + 1, 0.0);
 }
 
 DrawThreads::~DrawThreads()
@@ -112,7 +126,30 @@ void DrawThreads::run(SDL_Surface* surface, const PhaseWork& work, LinePhase pha
         phase.draw(phase.context, everyRow);
         return;
     }
-    run(surface, bandsByWork(count(), work), phase);
+    const std::vector<RowBand> bands = bandsByWork(count(), work, bandShares());
+    for (std::size_t k = 0; k < timings_.size(); ++k) timings_[k] = {0, bandWork(work, bands[k])};
+    run(surface, bands, phase);
+    if (limits_.balance) learnSpeeds();
+}
+
+std::vector<double> DrawThreads::bandShares() const
+{
+    if (!limits_.balance) return {};
+    for (double speed : speeds_) {
+        if (speed <= 0.0) return {};
+    }
+    return speeds_;
+}
+
+void DrawThreads::learnSpeeds()
+{
+    for (std::size_t k = 0; k < speeds_.size(); ++k) {
+        const BandTiming& timing = timings_[k];
+        // A band without work, or too quick to time, says nothing of its thread.
+        if (timing.work == 0 || timing.nanoseconds <= 0) continue;
+        const double speed = static_cast<double>(timing.work) / static_cast<double>(timing.nanoseconds);
+        speeds_[k] = speeds_[k] <= 0.0 ? speed : speeds_[k] + learningRate * (speed - speeds_[k]);
+    }
 }
 
 void DrawThreads::run(SDL_Surface* surface, const std::vector<RowBand>& bands, LinePhase phase)
@@ -121,7 +158,7 @@ void DrawThreads::run(SDL_Surface* surface, const std::vector<RowBand>& bands, L
         phase.draw(phase.context, everyRow);
         return;
     }
-    BandPhase job = {surface, &bands, phase, reserveBuffers(surface, bands), &buffers_};
+    BandPhase job = {surface, &bands, phase, reserveBuffers(surface, bands), &buffers_, &timings_};
     handOver({drawBand, &job});
 }
 
@@ -150,17 +187,21 @@ bool DrawThreads::reserveBuffers(const SDL_Surface* surface, const std::vector<R
 void DrawThreads::drawBand(const void* context, int thread, int)
 {
     const BandPhase& job = *static_cast<const BandPhase*>(context);
-    const RowBand band = (*job.bands)[static_cast<std::size_t>(thread)];
+    const std::size_t k = static_cast<std::size_t>(thread);
+    const RowBand band = (*job.bands)[k];
+    // Thread k alone touches buffer k and timing k.
+    const std::int64_t start = steadyNanoseconds();
     if (!job.buffered) {
         if (band.first <= band.last) job.phase.draw(job.phase.context, band);
-        return;
+    } else {
+        BandBuffer& buffer = (*job.buffers)[k];
+        const RowBand held = buffer.holdRows(job.surface, band);
+        if (held.first <= held.last) {
+            job.phase.draw(job.phase.context, held);
+            buffer.returnRows(job.surface, held);
+        }
     }
-    // Thread k alone touches buffer k.
-    BandBuffer& buffer = (*job.buffers)[static_cast<std::size_t>(thread)];
-    const RowBand held = buffer.holdRows(job.surface, band);
-    if (held.first > held.last) return;
-    job.phase.draw(job.phase.context, held);
-    buffer.returnRows(job.surface, held);
+    (*job.timings)[k].nanoseconds = steadyNanoseconds() - start;
 }
 
 template <typename Done>

@@ -39,13 +39,16 @@ struct ThreadLimits {
     std::size_t bufferBytes;
     // How long a helper that has ended its share waits awake for the next hand-over before it sleeps.
     int spinMicroseconds;
+    // Whether each thread's band is sized by how fast it drew its earlier bands, rather than cut evenly
+    // by the estimate alone.
+    bool balance;
 };
 
 // The limits measured for the viewer's frames.
 extern const ThreadLimits measuredLimits;
 
 // Every phase and task on every thread, through buffers of any size: the way to reach every path.
-inline constexpr ThreadLimits noLimits = {0, 0, std::numeric_limits<std::size_t>::max(), 0};
+inline constexpr ThreadLimits noLimits = {0, 0, std::numeric_limits<std::size_t>::max(), 0, false};
 
 // The calling thread and count - 1 helpers, which wait until work is handed to them.
 class DrawThreads {
@@ -89,6 +92,20 @@ private:
         pthread_t id;
     };
 
+    struct BandPhase;
+
+    // How long a thread took for its band of a phase, and the band's estimated work: written by that
+    // thread alone during the phase, read by the calling thread after it. Each on cache lines of its own.
+    struct alignas(64) BandTiming {
+        std::int64_t nanoseconds = 0;
+        std::uint64_t work = 0;
+    };
+
+    // The share of a phase's work for each thread's band: in proportion to the work per nanosecond each
+    // has drawn so far; empty before every thread has drawn a band that took measurable time.
+    std::vector<double> bandShares() const;
+    // Takes the phase's timings into each thread's speed.
+    void learnSpeeds();
     // Makes room in every buffer for its band of the surface; false when that would pass the limit.
     bool reserveBuffers(const SDL_Surface* surface, const std::vector<RowBand>& bands);
     // Thread's share of a phase: its band, through its buffer or on the surface.
@@ -118,6 +135,10 @@ private:
     bool waiting_;
     // Thread k's rows, written by thread k alone during a phase.
     std::vector<BandBuffer> buffers_;
+    // Thread k's timing of the last phase, written by thread k alone during it.
+    std::vector<BandTiming> timings_;
+    // Each thread's estimated work per nanosecond, smoothed over the phases; 0 before its first.
+    std::vector<double> speeds_;
 };
 
 // Threads for count to draw, the calling one among them, as the settings ask; null for fewer than two.

@@ -59,7 +59,7 @@ PhaseWork RowWorkCount::work() const
     return work;
 }
 
-std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work)
+std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work, const std::vector<double>& shares)
 {
     // Each pixel has one owner: thread k alone writes the rows of band k, and every thread draws every
     // line of the phase in the phase's order, keeping only its rows. So each pixel gets the same blends
@@ -74,18 +74,34 @@ std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work)
     // save at most that and needs the main thread's texts, axes and marks between phases drawn into the
     // buffers; gaps between bands (every other band first, the rest after) need no copies but a second
     // hand-over and a second walk over the phase's lines, 140 us for 100k lines, more than the copies.
+    //
+    // The drawing threads give each band a share in proportion to its thread's measured speed: by the
+    // estimate alone the outer bands of the 100k hover frame on 8 threads took 32 to 35 ms of a frame,
+    // the inner ones 37 to 40, and the main thread waited 6 to 10 ms of the 41 ms its phases took.
     const std::vector<std::uint64_t>& cumulative = work.cumulative;
     const std::size_t rows = cumulative.size();
     const std::uint64_t total = work.total();
     if (threads < 1) threads = 1;
     if (total == 0) return evenBands(threads, work.top, work.top + static_cast<int>(rows) - 1);
+    const std::size_t count = static_cast<std::size_t>(threads);
+    // sharesBefore[k]: the shares of the bands before band k, out of sharesBefore[count]; equal shares are cut in
+    // whole numbers.
+    const bool given =
+        shares.size() == count && std::all_of(shares.begin(), shares.end(), [](double share) { return share > 0.0; });
+    std::vector<double> sharesBefore(count + 1, 0.0);
+    for (std::size_t k = 0; given && k < count; ++k) sharesBefore[k + 1] = sharesBefore[k] + shares[k];
+    const auto cutAt = [&](std::size_t k) -> std::uint64_t {
+        if (!given) return total * k / count;
+        return std::min(total, static_cast<std::uint64_t>(static_cast<double>(total) *
+                                                          (sharesBefore[k] / sharesBefore[count])));
+    };
     // ends[k] is the count of rows in the bands before band k: the cut before k falls where the
-    // cumulative count reaches k / threads of the total, the row it falls into going to the side that
+    // cumulative count reaches their share of the total, the row it falls into going to the side that
     // holds most of it.
-    std::vector<std::size_t> ends(static_cast<std::size_t>(threads) + 1, 0);
+    std::vector<std::size_t> ends(count + 1, 0);
     ends.back() = rows;
-    for (std::size_t k = 1; k < static_cast<std::size_t>(threads); ++k) {
-        const std::uint64_t target = total * k / static_cast<std::uint64_t>(threads);
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::uint64_t target = cutAt(k);
         const std::size_t row = static_cast<std::size_t>(
             std::lower_bound(cumulative.begin(), cumulative.end(), target) - cumulative.begin());
         const std::uint64_t before = row == 0 ? 0 : cumulative[row - 1];
@@ -99,6 +115,16 @@ std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work)
     bands.front().first = everyRow.first;
     bands.back().last = everyRow.last;
     return bands;
+}
+
+std::uint64_t bandWork(const PhaseWork& work, RowBand band)
+{
+    const std::int64_t rows = static_cast<std::int64_t>(work.cumulative.size());
+    const std::int64_t first = std::max<std::int64_t>(std::int64_t{band.first} - work.top, 0);
+    const std::int64_t last = std::min<std::int64_t>(std::int64_t{band.last} - work.top, rows - 1);
+    if (first > last) return 0;
+    const std::uint64_t above = first == 0 ? 0 : work.cumulative[static_cast<std::size_t>(first - 1)];
+    return work.cumulative[static_cast<std::size_t>(last)] - above;
 }
 
 std::vector<RowBand> evenBands(int threads, int top, int bottom)

@@ -42,9 +42,13 @@ private:
 };
 
 // The band of each of threads threads over the phase's rows, cut so that each gets about the same share
-// of the work, the first band reaching up and the last down to every other row. Without work the rows
+// of the work, or band k about shares[k] of it where shares are given (any positive numbers, in
+// proportion), the first band reaching up and the last down to every other row. Without work the rows
 // are cut evenly.
-std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work);
+std::vector<RowBand> bandsByWork(int threads, const PhaseWork& work, const std::vector<double>& shares = {});
+
+// The estimated work of the rows of band.
+std::uint64_t bandWork(const PhaseWork& work, RowBand band);
 
 // The band of each of threads threads when the rows top to bottom are cut evenly (some empty when there
 // are more threads than rows); the first and the last reach past them.

@@ -4,6 +4,8 @@
 
 #include "app/application.h"
 
+#include <algorithm>
+
 namespace {
 
 // Fixed colour of a record's segments; many records running together brighten the plot.
@@ -25,13 +27,16 @@ void drawRecordSegments(const Application& app, const FramePlan& frame, int ordi
     const std::vector<Sint16>& rightRows = frame.rows[k + 1];
     // Without threads the plan counts no work.
     const PhaseWork uncounted;
+    // The plan's rows are pixels already; only the axes' columns are turned into them, once.
+    const Sint16 leftX = toPixel(left.x);
+    const Sint16 rightX = toPixel(right.x);
+    // A record beyond the right column's length has no segment into it, nor one the filters leave out.
+    const std::size_t count = std::min({leftRows.size(), rightRows.size(), frame.passing.size()});
+    const Sint16* const from = leftRows.data();
+    const Sint16* const to = rightRows.data();
+    const std::uint8_t* const passing = frame.passing.data();
     drawInBands(app, k < frame.segmentWork.size() ? frame.segmentWork[k] : uncounted, [&](RowBand band) {
-        const LinePen pen = linePen(app, recordColour, recordAlpha, band);
-        for (std::size_t r = 0; r < leftRows.size(); ++r) {
-            // A record beyond the right column's length has no segment into it.
-            if (r >= rightRows.size() || !recordPasses(frame, r) || pen.misses(leftRows[r], rightRows[r])) continue;
-            drawLine(pen, left.x, leftRows[r], right.x, rightRows[r]);
-        }
+        linePen(app, recordColour, recordAlpha, band).drawBetween(leftX, from, rightX, to, passing, count);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <SDL_gfxPrimitives.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -251,6 +252,48 @@ TEST_F(LineExactness, EveryKindOfLineDrawnOneRowAtATimeGivesThatRowOfTheWholeLin
                             ASSERT_EQ(rawPixel(banded.get(), x, y), rawPixel(expected, x, y))
                                 << "at (" << x << ", " << y << ")" << (y == row ? "" : ", outside the band");
                         }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(LineExactness, LinesBetweenTwoColumnsDrawnInABandAreThatBandOfTheWholeLines)
+{
+    // Rows of both ends, on and off the surface and at the ends of 16 bits, 21 of them so the last few
+    // lines are not a whole group of eight; every third line is not drawn.
+    const std::vector<Sint16> left = {0, 39, -32768, 32767, 5, 12, 20, -3, 44, 17, 30, 8, 1, 38, 25, 14, 9, 33, 2, 21, 19};
+    const std::vector<Sint16> right = {39, 0, 32767, -32768, 6, 30, 20, 50, -9, 3, 11, 36, 22, 15, 24, 13, 37, 4, 28, 18, 7};
+    std::vector<std::uint8_t> drawn(left.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) drawn[i] = i % 3 == 2 ? 0 : 1;
+    const RowBand bands[] = {everyRow,  {10, 20}, {-100, 3}, {35, INT_MAX}, {15, 15},
+                             {40000, INT_MAX}, {INT_MIN, -40000}};
+    const struct {
+        Sint16 x1;
+        Sint16 x2;
+    } columns[] = {{3, 50}, {55, 2}};
+    for (const auto& column : columns) {
+        OwnedSurface start = newLineSurface(60, 40);
+        fillBytes(start.get(), static_cast<std::uint32_t>(column.x1));
+        SDL_Rect clip = {1, 2, 57, 36};
+        SDL_SetClipRect(start.get(), &clip);
+        const OwnedSurface whole = twinOf(start.get());
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (drawn[i] != 0) aalineRGBA(whole.get(), column.x1, left[i], column.x2, right[i], 255, 255, 255, 50);
+        }
+        for (const RowBand& band : bands) {
+            for (BlendPath path : bothPaths) {
+                SCOPED_TRACE("columns " + std::to_string(column.x1) + " to " + std::to_string(column.x2) + ", " +
+                             pathName(path) + ", rows " + std::to_string(band.first) + " to " +
+                             std::to_string(band.last));
+                const OwnedSurface banded = twinOf(start.get());
+                const LinePen pen(banded.get(), {255, 255, 255, 0}, 50, LineDrawer::Own, path, band);
+                pen.drawBetween(column.x1, left.data(), column.x2, right.data(), drawn.data(), left.size());
+                for (int y = 0; y < 40; ++y) {
+                    SDL_Surface* expected = band.first <= y && y <= band.last ? whole.get() : start.get();
+                    for (int x = 0; x < 60; ++x) {
+                        ASSERT_EQ(rawPixel(banded.get(), x, y), rawPixel(expected, x, y)) << "at (" << x << ", " << y << ")";
                     }
                 }
             }

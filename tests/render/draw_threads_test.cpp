@@ -113,6 +113,39 @@ TEST(DrawThreads, BandsByWorkGiveEachThreadAboutTheSameShareAndEveryRowOneOwner)
     }
 }
 
+TEST(DrawThreads, BandsByWorkGiveAFasterThreadAShareOfWorkInProportion)
+{
+    struct Case {
+        const char* name;
+        int threads;
+        std::vector<double> shares;
+        std::vector<RowBand> bands;
+    };
+    // Ten rows of 10 each, rows 0 to 9.
+    const PhaseWork work = workOf(0, std::vector<std::uint64_t>(10, 10));
+    const Case cases[] = {
+        {"equal shares cut as none", 2, {2.0, 2.0}, {{INT_MIN, 4}, {5, INT_MAX}}},
+        {"the first thread four times as fast", 2, {4.0, 1.0}, {{INT_MIN, 7}, {8, INT_MAX}}},
+        // A row on a cut that holds as much on either side goes to the later band.
+        {"the last of three twice as fast", 3, {1.0, 1.0, 2.0}, {{INT_MIN, 1}, {2, 4}, {5, INT_MAX}}},
+        {"shares of another count of threads are left aside", 2, {1.0, 3.0, 1.0}, {{INT_MIN, 4}, {5, INT_MAX}}},
+        {"a share that is not positive leaves every share aside", 2, {0.0, 3.0}, {{INT_MIN, 4}, {5, INT_MAX}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<RowBand> bands = bandsByWork(c.threads, work, c.shares);
+        ASSERT_EQ(bands.size(), c.bands.size()) << c.name;
+        for (std::size_t k = 0; k < bands.size(); ++k) {
+            EXPECT_EQ(describe(bands[k]), describe(c.bands[k])) << c.name << ", band " << k;
+        }
+    }
+    // A band's work: the rows it holds inside the counted ones.
+    EXPECT_EQ(bandWork(work, {INT_MIN, 2}), 30u);
+    EXPECT_EQ(bandWork(work, {3, 4}), 20u);
+    EXPECT_EQ(bandWork(work, {8, INT_MAX}), 20u);
+    EXPECT_EQ(bandWork(work, {5, 4}), 0u);
+    EXPECT_EQ(bandWork(work, {12, 20}), 0u);
+}
+
 TEST(DrawThreads, ALinesWorkLiesOnItsRowsAndGrowsWithItsSteps)
 {
     const auto perRow = [](const PhaseWork& work) {
@@ -307,15 +340,19 @@ protected:
 
 TEST_F(ThreadedFrames, AreTheOneThreadFramesToTheByte)
 {
-    // Every phase and the plan on every thread, through band buffers; the viewer's own limits; every
-    // phase on the shared screen, as above the buffers' limit.
+    // Every phase and the plan on every thread, through band buffers, with bands cut evenly by the
+    // estimate and sized by each thread's measured speed; the viewer's own limits; every phase on the
+    // shared screen, as above the buffers' limit.
     struct Case {
         const char* name;
         ThreadLimits limits;
         // Whether band buffers must have been used, must not have been, or either (-1).
         int buffered;
     };
+    ThreadLimits balanced = noLimits;
+    balanced.balance = true;
     const Case cases[] = {{"every phase on the threads", noLimits, 1},
+                          {"every phase on the threads, bands sized by the threads' speeds", balanced, 1},
                           {"the viewer's limits", measuredLimits, -1},
                           {"no band buffers", sharedSurfaceLimits(), 0}};
     // Plot bands of 301 rows (uneven bands), 13 rows (one row each for 13 threads) and 6 rows (more
