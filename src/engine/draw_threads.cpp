@@ -127,9 +127,8 @@ void DrawThreads::run(SDL_Surface* surface, const PhaseWork& work, LinePhase pha
         return;
     }
     const std::vector<RowBand> bands = bandsByWork(count(), work, bandShares());
-    for (std::size_t k = 0; k < timings_.size(); ++k) timings_[k] = {0, bandWork(work, bands[k])};
     run(surface, bands, phase);
-    if (limits_.balance) learnSpeeds();
+    if (limits_.balance) learnSpeeds(work, bands);
 }
 
 std::vector<double> DrawThreads::bandShares() const
@@ -141,13 +140,14 @@ std::vector<double> DrawThreads::bandShares() const
     return speeds_;
 }
 
-void DrawThreads::learnSpeeds()
+void DrawThreads::learnSpeeds(const PhaseWork& work, const std::vector<RowBand>& bands)
 {
-    for (std::size_t k = 0; k < speeds_.size(); ++k) {
-        const BandTiming& timing = timings_[k];
+    for (std::size_t k = 0; k < speeds_.size() && k < bands.size(); ++k) {
+        const std::uint64_t done = bandWork(work, bands[k]);
+        const std::int64_t nanoseconds = timings_[k].nanoseconds;
         // A band without work, or too quick to time, says nothing of its thread.
-        if (timing.work == 0 || timing.nanoseconds <= 0) continue;
-        const double speed = static_cast<double>(timing.work) / static_cast<double>(timing.nanoseconds);
+        if (done == 0 || nanoseconds <= 0) continue;
+        const double speed = static_cast<double>(done) / static_cast<double>(nanoseconds);
         speeds_[k] = speeds_[k] <= 0.0 ? speed : speeds_[k] + learningRate * (speed - speeds_[k]);
     }
 }

@@ -94,18 +94,17 @@ private:
 
     struct BandPhase;
 
-    // How long a thread took for its band of a phase, and the band's estimated work: written by that
-    // thread alone during the phase, read by the calling thread after it. Each on cache lines of its own.
+    // How long a thread took for its band of a phase: written by that thread alone during the phase,
+    // read by the calling thread after it. Each on cache lines of its own.
     struct alignas(64) BandTiming {
         std::int64_t nanoseconds = 0;
-        std::uint64_t work = 0;
     };
 
     // The share of a phase's work for each thread's band: in proportion to the work per nanosecond each
     // has drawn so far; empty before every thread has drawn a band that took measurable time.
     std::vector<double> bandShares() const;
-    // Takes the phase's timings into each thread's speed.
-    void learnSpeeds();
+    // Takes the timings of the phase just drawn in bands, cut from work, into each thread's speed.
+    void learnSpeeds(const PhaseWork& work, const std::vector<RowBand>& bands);
     // Makes room in every buffer for its band of the surface; false when that would pass the limit.
     bool reserveBuffers(const SDL_Surface* surface, const std::vector<RowBand>& bands);
     // Thread's share of a phase: its band, through its buffer or on the surface.

@@ -3,6 +3,7 @@ The viewer and the font come from the environment: VINDRASOLEK_VIEWER and VINDRA
 that starts it, for the tests that go through it, from VINDRASOLEK_LAUNCHER.
 Processes and the X server live in xserver, screenshots in picture, the plot's layout in layout."""
 
+import itertools
 import os
 import re
 import shutil
@@ -19,6 +20,8 @@ from xserver import start_process, stop_process, wait_until
 
 CAPTION = "Vindrasolek"
 PICTURE_TIMEOUT = 20.0
+# The colour of the window the tests lay over the viewer's (XServer.cover).
+COVER_WHITE = (255, 255, 255)
 
 
 # A small table whose every column spans 0 to 100: column name to the values of records 0 to 3, in file order.
@@ -65,6 +68,18 @@ def png_picture(data):
     ppm = subprocess.run([required_tool("convert"), "png:-", "-depth", "8", "ppm:-"], input=data,
                          capture_output=True, check=True, timeout=STEP_TIMEOUT).stdout
     return Picture.from_ppm(ppm)
+
+
+def same_picture(expected):
+    """A check that the picture is the expected one to the pixel; it names the first few that differ."""
+    def check(picture):
+        if picture.rgb == expected.rgb:
+            return []
+        differing = (f"pixel {x}, {y} is {picture.pixel(x, y)}, expected {expected.pixel(x, y)}"
+                     for y in range(expected.height) for x in range(expected.width)
+                     if picture.pixel(x, y) != expected.pixel(x, y))
+        return list(itertools.islice(differing, 8)) or ["the pictures differ in size"]
+    return check
 
 
 class Viewer:
@@ -189,6 +204,23 @@ class Viewer:
                 raise AssertionError(f"{what}: after {timeout:.0f} s still {len(problems)} problems, e.g.\n  "
                                      + "\n  ".join(problems[:8]) + f"\nscreenshot: {path}")
             time.sleep(0.05)
+
+    def pictures_through_a_cover(self, last, timeout):
+        """Covers the window's right half, away from the mouse, so the viewer sees no pointer leave or enter,
+        only the exposure; takes the cover away and waits until the window shows the last frame again.
+        Returns the pictures seen once the cover went that show neither the cover on that half nor the
+        last frame."""
+        (x, y), (width, height) = self.origin, self.size
+        left = width // 2
+        covered = lambda picture: picture.count(COVER_WHITE, left, 0, width, 1) == width - left
+        with self.xserver.cover(x + left, y, width - left, height):
+            self.wait_picture(lambda p: [] if covered(p) else ["the window is not covered"], "the cover over the window")
+        seen = []
+        def check(picture):
+            seen.append(picture)
+            return same_picture(last)(picture)
+        self.wait_picture(check, "the last frame after the cover went", timeout)
+        return [picture for picture in seen if not covered(picture) and picture.rgb != last.rgb]
 
     def wait_exit(self, timeout=STEP_TIMEOUT):
         try:

@@ -1,7 +1,6 @@
 """test_waiting - the viewer started with VINDRASOLEK_WAIT_FOR_EVENTS=1: asleep while nobody touches it, the
 same screens as without the variable, and a window uncovered while it sleeps showing the last frame"""
 
-import itertools
 import os
 import signal
 import sys
@@ -29,7 +28,6 @@ IDLE_CPU_LIMIT = 0.05
 MOVES_AFTER_FRAMES = 300
 MOVE_FRAME_TIMEOUT = 5.0
 # The colour of the window put over the viewer's.
-COVER_WHITE = (255, 255, 255)
 # How long an uncovered window may take to show the last frame again.
 REPAINT_TIMEOUT = 5.0
 
@@ -40,18 +38,6 @@ def cpu_seconds(pid):
         fields = stat.read().rpartition(")")[2].split()
     # Fields 14 and 15 of the line; the split starts at field 3, the state.
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def same_picture(expected):
-    """A check that the picture is the expected one to the pixel; it names the first few that differ."""
-    def check(picture):
-        if picture.rgb == expected.rgb:
-            return []
-        differing = (f"pixel {x}, {y} is {picture.pixel(x, y)}, expected {expected.pixel(x, y)}"
-                     for y in range(expected.height) for x in range(expected.width)
-                     if picture.pixel(x, y) != expected.pixel(x, y))
-        return list(itertools.islice(differing, 8)) or ["the pictures differ in size"]
-    return check
 
 
 class WaitingViewer(ViewerTestCase):
@@ -92,25 +78,13 @@ class WaitingViewer(ViewerTestCase):
         # So many records that a frame takes long enough for screenshots to see the window before it ends.
         viewer = self.viewer(config=CONFIG, data=MANY_RECORDS).start(WAITING).wait_window()
         last = self.hover_north(viewer)
-        # The right half, away from the mouse: the viewer sees no pointer leave or enter, only the exposure.
-        (x, y), (width, height) = viewer.origin, viewer.size
-        left = width // 2
-        with viewer.xserver.cover(x + left, y, width - left, height):
-            viewer.wait_picture(lambda p: [] if p.count(COVER_WHITE, left, 0, width, 1) == width - left
-                                else ["the window is not covered"], "the cover over the window")
         # The window system's repaint comes before the frame that the wake-up draws, and shows the last one:
         # the half uncovered is never black, nor anything else than the cover or the last frame.
-        seen = []
-        def check(picture):
-            seen.append(picture)
-            return same_picture(last)(picture)
-        viewer.wait_picture(check, "the last frame after the cover went", REPAINT_TIMEOUT)
-        for picture in seen:
-            cover = picture.count(COVER_WHITE, left, 0, width, 1) == width - left
-            if not cover and picture.rgb != last.rgb:
-                path = os.path.join(harness.artifacts_dir(), "uncovered-window.png")
-                picture.save_png(path)
-                self.fail(f"the window showed neither the cover nor the last frame: {path}")
+        wrong = viewer.pictures_through_a_cover(last, REPAINT_TIMEOUT)
+        if wrong:
+            path = os.path.join(harness.artifacts_dir(), "uncovered-window.png")
+            wrong[0].save_png(path)
+            self.fail(f"the window showed neither the cover nor the last frame: {path}")
         self.end(viewer)
 
     def test_a_quit_signal_ends_a_sleeping_viewer_normally(self):
@@ -170,7 +144,7 @@ class WaitingViewer(ViewerTestCase):
             if bare.rgb != waiting.rgb:
                 for mode, picture in (("bare", bare), ("waiting", waiting)):
                     picture.save_png(os.path.join(harness.artifacts_dir(), f"same-screens-{step}-{mode}.png"))
-                self.fail(f"step {step}: {same_picture(bare)(waiting)[:4]}")
+                self.fail(f"step {step}: {harness.same_picture(bare)(waiting)[:4]}")
 
     def walk(self, viewer):
         """Screens of a few gestures, each taken once it shows what the gesture does."""

@@ -37,7 +37,6 @@ DRAW_THREADS = 4
 DRAWING_CPU = 0.05
 # The colour of the window put over the viewer's, and how long an uncovered window may take to show the
 # last frame again.
-COVER_WHITE = (255, 255, 255)
 REPAINT_TIMEOUT = 10.0
 # A folder and a table with blanks and Slovak letters, as UTF-8 names them.
 SLOVAK_FOLDER = "Meranie \u017eiakov"
@@ -262,22 +261,11 @@ class WindowsWaiting(WindowsViewerTestCase):
         windows.start(WAITING).wait_window()
         windows.park()
         last = self.hover_first_axis(windows, self.stable_frame(windows))
-        # The right half, away from the mouse: the viewer sees no pointer leave or enter, only the exposure.
-        (x, y), (width, height) = windows.origin, windows.size
-        left = width // 2
-        with windows.xserver.cover(x + left, y, width - left, height):
-            windows.wait_picture(lambda p: [] if p.count(COVER_WHITE, left, 0, width, 1) == width - left
-                                 else ["the window is not covered"], "the cover over the window")
-        seen = []
-        def check(picture):
-            seen.append(picture)
-            return [] if picture.rgb == last.rgb else ["not the last frame"]
-        windows.wait_picture(check, "the last frame after the cover went", REPAINT_TIMEOUT)
         # The half uncovered is never black, nor anything else than the cover or the last frame.
-        for picture in seen:
-            if picture.count(COVER_WHITE, left, 0, width, 1) != width - left and picture.rgb != last.rgb:
-                picture.save_png(os.path.join(artifacts_dir(), "windows-uncovered.png"))
-                self.fail(f"the window showed neither the cover nor the last frame; saved in {artifacts_dir()}")
+        wrong = windows.pictures_through_a_cover(last, REPAINT_TIMEOUT)
+        if wrong:
+            wrong[0].save_png(os.path.join(artifacts_dir(), "windows-uncovered.png"))
+            self.fail(f"the window showed neither the cover nor the last frame; saved in {artifacts_dir()}")
         self.end_with_escape(windows)
         self.assertEqual(windows.wait_exit(WINE_TIMEOUT), 1)
 

@@ -82,6 +82,15 @@ PhaseWork workOf(int top, const std::vector<std::uint64_t>& perRow)
     return work;
 }
 
+// The bands cut, band by band, against those expected.
+void expectBands(const std::vector<RowBand>& bands, const std::vector<RowBand>& expected, const char* name)
+{
+    ASSERT_EQ(bands.size(), expected.size()) << name;
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+        EXPECT_EQ(describe(bands[k]), describe(expected[k])) << name << ", band " << k;
+    }
+}
+
 TEST(DrawThreads, BandsByWorkGiveEachThreadAboutTheSameShareAndEveryRowOneOwner)
 {
     struct Case {
@@ -104,13 +113,7 @@ TEST(DrawThreads, BandsByWorkGiveEachThreadAboutTheSameShareAndEveryRowOneOwner)
         {"more threads than rows", 5, workOf(0, {1, 1}), {{INT_MIN, -1}, {0, -1}, {0, 0}, {1, 0}, {1, INT_MAX}}},
         {"no rows at all", 3, workOf(20, {}), {{INT_MIN, 19}, {20, 19}, {20, INT_MAX}}},
     };
-    for (const Case& c : cases) {
-        const std::vector<RowBand> bands = bandsByWork(c.threads, c.work);
-        ASSERT_EQ(bands.size(), c.bands.size()) << c.name;
-        for (std::size_t k = 0; k < bands.size(); ++k) {
-            EXPECT_EQ(describe(bands[k]), describe(c.bands[k])) << c.name << ", band " << k;
-        }
-    }
+    for (const Case& c : cases) expectBands(bandsByWork(c.threads, c.work), c.bands, c.name);
 }
 
 TEST(DrawThreads, BandsByWorkGiveAFasterThreadAShareOfWorkInProportion)
@@ -131,13 +134,7 @@ TEST(DrawThreads, BandsByWorkGiveAFasterThreadAShareOfWorkInProportion)
         {"shares of another count of threads are left aside", 2, {1.0, 3.0, 1.0}, {{INT_MIN, 4}, {5, INT_MAX}}},
         {"a share that is not positive leaves every share aside", 2, {0.0, 3.0}, {{INT_MIN, 4}, {5, INT_MAX}}},
     };
-    for (const Case& c : cases) {
-        const std::vector<RowBand> bands = bandsByWork(c.threads, work, c.shares);
-        ASSERT_EQ(bands.size(), c.bands.size()) << c.name;
-        for (std::size_t k = 0; k < bands.size(); ++k) {
-            EXPECT_EQ(describe(bands[k]), describe(c.bands[k])) << c.name << ", band " << k;
-        }
-    }
+    for (const Case& c : cases) expectBands(bandsByWork(c.threads, work, c.shares), c.bands, c.name);
     // A band's work: the rows it holds inside the counted ones.
     EXPECT_EQ(bandWork(work, {INT_MIN, 2}), 30u);
     EXPECT_EQ(bandWork(work, {3, 4}), 20u);
